@@ -1,0 +1,6 @@
+// data2::core: every public header of the library.
+#pragma once
+
+#include <data2/core/export.hpp>
+#include <data2/core/hash.hpp>
+#include <data2/core/version.hpp>

@@ -1,0 +1,95 @@
+// The hash and fingerprint primitives that every node family uses.
+//
+// Hash: the 64-bit combine step and the range over it. combine(0, 1) is
+// 0xbbddcb5b9bc10e60; an empty range hashes to 0. A cache slot holds 0 until
+// the hash is known, so a content whose hash is 0 is simply recomputed.
+// Fingerprint: bytes fed to a sink as (pointer, length) pieces; integers are
+// written big-endian in their width, texts as their bytes, with no framing.
+//
+//   std::uint64_t h = data2::core::combine(0, 42);
+//   data2::core::Sink sink = [&](char const* p, unsigned long n) { out.append(p, n); };
+//   data2::core::put_u64(sink, 7);   // 00 00 00 00 00 00 00 07
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace data2::core {
+
+using Sink = std::function<void(char const*, unsigned long)>;
+
+inline constexpr std::uint64_t combine(std::uint64_t h, std::uint64_t v) noexcept {
+  constexpr std::uint64_t m = 0xc6a4a7935bd1e995ULL;
+  std::uint64_t k = v * m;
+  k ^= k >> 47;
+  k *= m;
+  h ^= k;
+  h *= m;
+  h += 0xe6546b64ULL;
+  return h;
+}
+
+// Range over element hashes: start from 0 and combine each in order.
+template <class It, class HashFn>
+std::uint64_t hash_range(It first, It last, HashFn&& hash) {
+  std::uint64_t h = 0;
+  for (; first != last; ++first) h = combine(h, hash(*first));
+  return h;
+}
+
+// Range hash of a text, each byte taken as a signed 8-bit value widened to 64 bits.
+inline std::uint64_t hash_bytes(char const* p, std::size_t n) noexcept {
+  std::uint64_t h = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    h = combine(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(p[i]))));
+  return h;
+}
+
+// A cached hash: relaxed atomic, 0 = not computed. Readers on several threads
+// may fill it at once; they all store the same value.
+class HashCache {
+ public:
+  HashCache() noexcept = default;
+  HashCache(HashCache const& o) noexcept : v_(o.get()) {}
+  HashCache& operator=(HashCache const& o) noexcept {
+    set(o.get());
+    return *this;
+  }
+  std::uint64_t get() const noexcept { return v_.load(std::memory_order_relaxed); }
+  void set(std::uint64_t v) const noexcept { v_.store(v, std::memory_order_relaxed); }
+  void reset() const noexcept { set(0); }
+  // The cached value, computing and storing it with f() while it is 0.
+  template <class F>
+  std::uint64_t get_or(F&& f) const {
+    std::uint64_t h = get();
+    if (h == 0) {
+      h = f();
+      set(h);
+    }
+    return h;
+  }
+
+ private:
+  mutable std::atomic<std::uint64_t> v_{0};
+};
+
+template <class U>
+inline void put_be(Sink& sink, U v) {
+  unsigned char b[sizeof(U)];
+  for (std::size_t i = 0; i < sizeof(U); ++i)
+    b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * (sizeof(U) - 1 - i)));
+  sink(reinterpret_cast<char const*>(b), sizeof(U));
+}
+inline void put_u8(Sink& sink, std::uint8_t v) { put_be(sink, v); }
+inline void put_u32(Sink& sink, std::uint32_t v) { put_be(sink, v); }
+inline void put_i32(Sink& sink, std::int32_t v) { put_be(sink, static_cast<std::uint32_t>(v)); }
+inline void put_u64(Sink& sink, std::uint64_t v) { put_be(sink, v); }
+inline void put_bytes(Sink& sink, char const* p, std::size_t n) {
+  if (n != 0) sink(p, n);
+}
+inline void put_bytes(Sink& sink, std::string_view s) { put_bytes(sink, s.data(), s.size()); }
+
+}  // namespace data2::core
