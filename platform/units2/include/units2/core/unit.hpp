@@ -31,7 +31,7 @@ using UnitId = std::string;
 class Exponent {
  public:
   constexpr Exponent() noexcept = default;
-  constexpr Exponent(std::int64_t value) noexcept : num_(value) {}  // NOLINT: 2 reads as m^2
+  constexpr Exponent(std::int64_t value) noexcept : num_(value) {}  // an integer exponent
   // Throws std::invalid_argument for a zero denominator, std::overflow_error
   // when either part is the most negative 64-bit value.
   Exponent(std::int64_t num, std::int64_t den);
@@ -59,7 +59,7 @@ class UnitSyntaxError : public dorn::MessageException {
 //   product  := factor (("*" | "/") factor)*        left to right: "m/s*kg" is kg*m/s
 //   factor   := primary ["^" exponent]
 //   primary  := name | "1" | "(" product ")"
-//   exponent := [sign] digits | "(" [sign] digits ["/" [sign] digits] ")"
+//   exponent := [sign] digits | "(" [sign] digits ["/" digits] ")"
 // A name is a letter followed by letters, digits or "_". The canonical text
 // lists the positive exponents by name, then "/" and the negative ones
 // ("kg*m^2/s^2", "1/(A*s)", "m^(1/2)"); the dimensionless unit is "1".
@@ -153,7 +153,8 @@ enum class ConversionMode : std::int32_t;
 class Expr {
  public:
   Expr();  // dimensionless
-  // Throws UndefinedUnit for a name the context does not know.
+  // Throws UndefinedUnit for a name the context does not know, and
+  // std::overflow_error when a dimension exponent leaves the 64-bit range.
   Expr(ContextGetter const& context, Factors const& factors);
 
   bool isValid() const noexcept;
