@@ -104,10 +104,10 @@ class Indexer {
 
     Iterator() noexcept = default;
 
-    unsigned long dereference() const noexcept { return outer_ + inner().at(c_); }
+    unsigned long dereference() const noexcept { return outer_ + inner_.at(c_); }
     void increment() noexcept {
       ++i_;
-      if (++c_ == inner().len && i_ != ix_->count_) {
+      if (++c_ == inner_.len && i_ != ix_->count_) {
         c_ = 0;
         outer_ = ix_->outer_offset(++j_);
       }
@@ -129,13 +129,12 @@ class Indexer {
    private:
     friend class Indexer;
     Iterator(Indexer const* ix, unsigned long i) noexcept;
-    Dim const& inner() const noexcept { return ix_->dims_[0]; }
-
     Indexer const* ix_ = nullptr;
-    unsigned long i_ = 0;      // position in the selection
-    unsigned long c_ = 0;      // counter of the innermost dimension
-    unsigned long j_ = 0;      // linear counter over the outer dimensions
-    unsigned long outer_ = 0;  // offset contributed by the outer dimensions
+    Dim inner_{nullptr, 1, 0};  // a copy of the innermost dimension, read per element
+    unsigned long i_ = 0;       // position in the selection
+    unsigned long c_ = 0;       // counter of the innermost dimension
+    unsigned long j_ = 0;       // linear counter over the outer dimensions
+    unsigned long outer_ = 0;   // offset contributed by the outer dimensions
   };
 
   // The selection's size: one extent per subscript, the length of its range.
@@ -145,9 +144,10 @@ class Indexer {
   Iterator end() const noexcept { return Iterator(this, count_); }
 
   // Calls f(position) for every selected element, in iteration order; the
-  // innermost dimension is a tight loop.
+  // innermost dimension is a tight loop. Always inlined, so that the state f
+  // captures by reference (an output cursor) can live in registers.
   template <class F>
-  void for_each(F&& f) const;
+  [[gnu::always_inline]] inline void for_each(F&& f) const;
 
  private:
   friend class IndexerBuilder;
@@ -162,7 +162,10 @@ class Indexer {
 };
 
 inline Indexer::Iterator::Iterator(Indexer const* ix, unsigned long i) noexcept
-    : ix_(ix), i_(i), outer_(ix->base_) {
+    : ix_(ix),
+      inner_(ix->dims_.empty() ? Dim{nullptr, 1, 0} : ix->dims_[0]),
+      i_(i),
+      outer_(ix->base_) {
   if (i != 0) return;
   for (std::size_t d = 1; d < ix->dims_.size(); ++d) outer_ += ix->dims_[d].at(0);
 }
@@ -195,7 +198,7 @@ IndexerBuilder& IndexerBuilder::append_(std::pair<Owner, R> positions) {
 }
 
 template <class F>
-void Indexer::for_each(F&& f) const {
+inline void Indexer::for_each(F&& f) const {
   if (count_ == 0) return;
   Dim const in = dims_[0];
   auto walk_inner = [&](unsigned long off) {
@@ -216,7 +219,9 @@ void Indexer::for_each(F&& f) const {
   }
   // Odometer over the outer dimensions; the offset is kept up to date by
   // swapping one dimension's term at a time (unsigned arithmetic wraps back).
-  std::vector<unsigned long> c(nd, 0);
+  unsigned long few[8] = {};
+  std::unique_ptr<unsigned long[]> many;
+  unsigned long* const c = nd <= 8 ? few : (many = std::make_unique<unsigned long[]>(nd)).get();
   for (;;) {
     walk_inner(off);
     std::size_t d = 1;
