@@ -4,4 +4,6 @@
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/relatable.hpp>
+#include <data2/core/shared_vector.hpp>
 #include <data2/core/version.hpp>
