@@ -503,6 +503,46 @@ TEST(Identity, FingerprintBytes) {
   for (auto const& c : cases) EXPECT_EQ(hex(fingerprint(c.data)), c.hex);
 }
 
+// Elements are handed over in blocks; arrays longer than one block must give
+// the same bytes as writing each element on its own.
+TEST(Identity, FingerprintOfLongArraysMatchesElementWrites) {
+  for (unsigned long n : {511UL, 512UL, 513UL, 4097UL}) {
+    lc::Array<double> d(dims({n, 1}));
+    lc::Array<int> i(dims({n, 1}));
+    lc::Array<bool> b(dims({n, 1}));
+    for (unsigned long k = 0; k < n; ++k) {
+      d.x()[k] = k % 3 == 0 ? -0.0 : static_cast<double>(k) * 0.25;
+      i.x()[k] = static_cast<int>(k) - 300;
+      b.x()[k] = k % 5 == 0;
+    }
+    auto expected = [&](auto const& a, auto put) {
+      return fingerprint([&](data2::core::Sink& s) {
+        data2::core::put_u64(s, ValueData(a).id());
+        data2::core::put_i32(s, ValueData(a).id());
+        data2::core::put_u64(s, 2);
+        data2::core::put_u64(s, n);
+        data2::core::put_u64(s, 1);
+        for (auto x : a) put(s, x);
+      });
+    };
+    EXPECT_EQ(fingerprint(ValueData(d)), expected(d, [](data2::core::Sink& s, double x) {
+                std::uint64_t bits;
+                x = x == 0 ? 0.0 : x;
+                std::memcpy(&bits, &x, sizeof bits);
+                data2::core::put_u64(s, bits);
+              }));
+    EXPECT_EQ(fingerprint(ValueData(i)),
+              expected(i, [](data2::core::Sink& s, int x) { data2::core::put_i32(s, x); }));
+    EXPECT_EQ(fingerprint(ValueData(b)),
+              expected(b, [](data2::core::Sink& s, bool x) { data2::core::put_u8(s, x); }));
+  }
+}
+
+TEST(Identity, FingerprintIntoASinkWithoutTarget) {
+  data2::core::Sink none;
+  EXPECT_THROW(incorporate_data(none, row<double>({1, 2})), std::bad_function_call);
+}
+
 TEST(Identity, FingerprintCanonicalisesDoubles) {
   double const inf = std::numeric_limits<double>::infinity();
   auto fp = [](double x) { return fingerprint(row<double>({x})); };
