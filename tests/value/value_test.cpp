@@ -207,6 +207,23 @@ TEST(ValueBasics, DefaultIsEmptyLogicalColumnWithoutUnit) {
   EXPECT_EQ(ValueData(), v.data());
 }
 
+TEST(ValueBasics, NewDataOfAnElementType) {
+  for (lc::type::Id id :
+       {lc::type::LOGICAL, lc::type::INTEGER, lc::type::INDEX, lc::type::DOUBLE}) {
+    ValueData const d(id, dims({2, 3}));
+    EXPECT_EQ(d.id(), id);
+    EXPECT_EQ(d.size(), dims({2, 3}));
+  }
+  EXPECT_EQ(ValueData(lc::type::DOUBLE, dims({1, 2})), row<double>({0, 0}));
+  for (int bad : {-1, 4}) {
+    auto e = thrown<std::logic_error>([&] {
+      ValueData d(static_cast<lc::type::Id>(bad), dims({1, 1}));
+    });
+    ASSERT_TRUE(e);
+    EXPECT_STREQ(e->what(), "bad visit");
+  }
+}
+
 TEST(ValueBasics, DataOutOfASharedValueLeavesTheOtherHolderAlone) {
   Value const a(row<double>({1, 2, 3}), unit("m"));
   Value b = a;
