@@ -14,6 +14,25 @@ using lang::core::tmpl::Expressions;
 using lang::core::tmpl::Expressions1;
 using lang::core::tmpl::ExpressionsN;
 
+// The operations that could break a list's length rule are not offered on it.
+template <class L>
+concept CanGrow = requires(L l, int x) {
+  l.push_back(x);
+};
+template <class L>
+concept CanAppend = requires(L l, Expressions<int> const& r) {
+  l += r;
+};
+template <class L>
+concept CanShrink = requires(L l) {
+  l.pop_back();
+};
+static_assert(CanGrow<Expressions<int>> && CanGrow<Expressions1<int>> &&
+              !CanGrow<ExpressionsN<int, 2>>);
+static_assert(CanAppend<Expressions1<int>> && !CanAppend<ExpressionsN<int, 2>>);
+static_assert(CanShrink<Expressions<int>> && !CanShrink<Expressions1<int>> &&
+              !CanShrink<ExpressionsN<int, 2>>);
+
 std::vector<int> elements(dorn::SharedVector<int> const& v) { return {v.begin(), v.end()}; }
 
 // The conversions share the source's block and leave it as it was.

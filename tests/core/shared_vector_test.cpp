@@ -578,3 +578,31 @@ TEST(SharedVector, ImpossibleSizesThrowBadAlloc) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the order in which elements are destroyed.
+struct Logged {
+  static inline std::vector<int>* log = nullptr;
+  int id;
+  explicit Logged(int i) : id(i) {}
+  Logged(Logged const&) = default;
+  ~Logged() {
+    if (log) log->push_back(id);
+  }
+};
+
+TEST(SharedVector, LastHolderDestroysFromLastToFirst) {
+  std::vector<int> order;
+  {
+    dorn::SharedVector<Logged> v{Logged(1), Logged(2), Logged(3)};
+    dorn::SharedVector<Logged> copy = v;
+    Logged::log = &order;
+    v = dorn::SharedVector<Logged>();
+    EXPECT_TRUE(order.empty());  // the copy still holds the block
+  }
+  Logged::log = nullptr;
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+}
+
+}  // namespace
