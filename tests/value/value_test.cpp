@@ -708,6 +708,12 @@ TEST(Text, PrintedValue) {
   }
 }
 
+TEST(Text, PrintedType) {
+  std::ostringstream os;
+  os << Type(lc::type::DOUBLE, dims({2, 3}), unit("m/s"));
+  EXPECT_EQ(os.str(), "<<double, <2, 3>, 'm/s'>>");
+}
+
 TEST(Text, UnitTextOfAnInvalidUnitIsItsMessage) {
   units2::core::Expr const bad = unit("degC*m");
   ASSERT_FALSE(bad.isValid());
