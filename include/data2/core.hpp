@@ -7,4 +7,6 @@
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
+#include <data2/core/relatable.hpp>
+#include <data2/core/shared_vector.hpp>
 #include <data2/core/version.hpp>

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -58,6 +59,11 @@ class SharedVector {
   // An empty list gives the null vector.
   SharedVector(std::initializer_list<T> list)
       : p_(build(list.size(), [&](T* slot, size_type i) { ::new (slot) T(list.begin()[i]); })) {}
+  // The elements of [first, last) in order; an empty range gives the null vector.
+  template <std::forward_iterator It>
+  SharedVector(It first, It last)
+      : p_(build(static_cast<size_type>(std::distance(first, last)),
+                 [&first](T* slot, size_type) { ::new (slot) T(*first++); })) {}
   SharedVector(SharedVector const& other) noexcept : p_(other.p_) { retain(p_); }
   SharedVector(SharedVector&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   ~SharedVector() { release(p_); }
