@@ -9,4 +9,5 @@
 #include <data2/core/op.hpp>
 #include <data2/core/relatable.hpp>
 #include <data2/core/shared_vector.hpp>
+#include <data2/core/value.hpp>
 #include <data2/core/version.hpp>

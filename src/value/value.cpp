@@ -57,22 +57,26 @@ inline bool one_based(double v, unsigned long& p) {
   return inRange && static_cast<double>(p) == v;
 }
 
+// No early exit, so that the loop stays branch-free and vectorises; the
+// offender matters only when there is one, and every offender throws alike.
+template <unsigned long Shift, class T>
+bool fill_positions(T const* in, unsigned long n, unsigned long* o) noexcept {
+  unsigned long bad = 0;
+  for (unsigned long i = 0; i < n; ++i) {
+    unsigned long p;
+    bad |= !one_based(in[i], p);
+    o[i] = p - Shift;
+  }
+  return bad == 0;
+}
+
 template <class T>
 lc::Array<unsigned long> index_positions(lc::Array<T> const& a, bool oneBased) {
   lc::Array<unsigned long> out(a.size());
   unsigned long const n = a.size().numElements();
   if (n == 0) return out;
-  T const* in = a.begin();
-  unsigned long* o = out.x();
-  unsigned long const shift = oneBased ? 0 : 1;
-  // No early exit, so that the loop stays branch-free; the first offender is
-  // looked for only when there is one.
-  bool ok = true;
-  for (unsigned long i = 0; i < n; ++i) {
-    unsigned long p;
-    ok &= one_based(in[i], p);
-    o[i] = p - shift;
-  }
+  bool const ok = oneBased ? fill_positions<0>(a.begin(), n, out.x())
+                           : fill_positions<1>(a.begin(), n, out.x());
   if (!ok) invalid_index_value();
   return out;
 }
@@ -347,11 +351,6 @@ bool operator==(Type const& a, Type const& b) {
 
 std::u16string to_user_string(Type const& t) {
   return with_unit(lc::to_user_string(t.arrayType()), t.arrayType().base(), t.unit());
-}
-
-std::ostream& operator<<(std::ostream& os, Type const& t) {
-  return os << "<<" << t.arrayType().base() << ", <" << t.arrayType().size() << ">, '" << t.unit()
-            << "'>>";
 }
 
 }  // namespace data2::core
