@@ -1,9 +1,12 @@
 // data2::core: every public header of the library.
 #pragma once
 
+#include <data2/core/alternatives.hpp>
 #include <data2/core/export.hpp>
+#include <data2/core/expr.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/op.hpp>
 #include <data2/core/relatable.hpp>
 #include <data2/core/shared_vector.hpp>
 #include <data2/core/value.hpp>
