@@ -4,4 +4,5 @@
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/value.hpp>
 #include <data2/core/version.hpp>
