@@ -4,5 +4,6 @@
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/tokens.hpp>
 #include <data2/core/value.hpp>
 #include <data2/core/version.hpp>
