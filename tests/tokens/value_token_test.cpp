@@ -53,11 +53,15 @@ TEST(ValueToken, Compare) {
     std::uint8_t expected;
   };
   Case const cases[] = {
-      {str("a"), str("a"), 0},  {str("a"), num("a"), 1},  // string tokens order first, whatever the
-                                                          // text
-      {num("a"), str("a"), 2},  {num("0"), str("9"), 2},    {str("a"), str("b"), 1},
-      {str("ab"), str("a"), 2},                              // a proper prefix orders first
-      {str(""), str("a"), 1},   {str("\xff"), str("a"), 2},  // bytes compare unsigned
+      {str("a"), str("a"), 0},
+      {str("a"), num("a"), 1},  // string tokens order first, whatever the
+                                // text
+      {num("a"), str("a"), 2},
+      {num("0"), str("9"), 2},
+      {str("a"), str("b"), 1},
+      {str("ab"), str("a"), 2},  // a proper prefix orders first
+      {str(""), str("a"), 1},
+      {str("\xff"), str("a"), 2},  // bytes compare unsigned
       {num("-1"), num("1"), 1},
   };
   for (auto const& c : cases) {
