@@ -1,7 +1,10 @@
 // data2::core: every public header of the library.
 #pragma once
 
+#include <data2/core/alternatives.hpp>
 #include <data2/core/export.hpp>
+#include <data2/core/expr.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/op.hpp>
 #include <data2/core/version.hpp>

@@ -38,9 +38,9 @@ Expr::Expr() : index_(ExprAlts::index_of<dorn::NumberString>) {
   ::new (storage_.bytes) dorn::NumberString(dorn::detail::NumberStringCheck{}());
 }
 
-#define D2_EXPR_FROM(T)                                                   \
-  Expr::Expr(T v) noexcept : index_(ExprAlts::index_of<T>) {              \
-    ::new (storage_.bytes) T(std::move(v));                               \
+#define D2_EXPR_FROM(T)                                      \
+  Expr::Expr(T v) noexcept : index_(ExprAlts::index_of<T>) { \
+    ::new (storage_.bytes) T(std::move(v));                  \
   }
 D2_EXPR_FROM(dorn::NumberString)
 D2_EXPR_FROM(StringExpr)

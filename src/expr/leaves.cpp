@@ -40,7 +40,7 @@ std::uint8_t compare_signed(char const* a, std::size_t na, char const* b, std::s
     auto x = static_cast<signed char>(a[i]), y = static_cast<signed char>(b[i]);
     if (x != y) return x < y ? 1 : 2;
   }
-  return three_way(na < nb, na > nb);
+  return three_way(na<nb, na> nb);
 }
 
 std::uint64_t text_hash(SingleQuotedString const& s) {
@@ -77,7 +77,7 @@ std::uint8_t cmp(StringExpr const& a, StringExpr const& b) {
   std::size_t n = na < nb ? na : nb;
   int c = n == 0 ? 0 : std::memcmp(ra->text.data(), rb->text.data(), n);
   if (c != 0) return c < 0 ? 1 : 2;
-  return three_way(na < nb, na > nb);
+  return three_way(na<nb, na> nb);
 }
 
 bool eq(StringExpr const& a, StringExpr const& b) {

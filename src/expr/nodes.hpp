@@ -97,7 +97,8 @@ bool same_block(V const& a, V const& b) noexcept {
 
 // Texts: bytes as signed values, then the shorter first.
 std::uint8_t compare_signed(char const* a, std::size_t na, char const* b, std::size_t nb) noexcept;
-inline std::uint8_t compare_signed(dorn::TableString const& a, dorn::TableString const& b) noexcept {
+inline std::uint8_t compare_signed(dorn::TableString const& a,
+                                   dorn::TableString const& b) noexcept {
   return compare_signed(a.data(), a.size(), b.data(), b.size());
 }
 inline bool same_bytes(char const* a, std::size_t na, char const* b, std::size_t nb) noexcept {
@@ -114,12 +115,12 @@ inline std::uint8_t three_way(bool less, bool greater) noexcept {
 // eq (==, with the hash fast path where the alternative caches one),
 // content_hash (before the index is combined in), fingerprint (after the index),
 // strip, and eia (equal_ignore_annotation).
-#define D2_EXPR_ALTERNATIVE_STEPS(T)                \
-  std::uint8_t cmp(T const& a, T const& b);         \
-  bool eq(T const& a, T const& b);                  \
-  std::uint64_t content_hash(T const& a);           \
-  void fingerprint(Sink& sink, T const& a);         \
-  void strip(T& a);                                 \
+#define D2_EXPR_ALTERNATIVE_STEPS(T)        \
+  std::uint8_t cmp(T const& a, T const& b); \
+  bool eq(T const& a, T const& b);          \
+  std::uint64_t content_hash(T const& a);   \
+  void fingerprint(Sink& sink, T const& a); \
+  void strip(T& a);                         \
   bool eia(T const& a, T const& b);
 
 D2_EXPR_ALTERNATIVE_STEPS(dorn::NumberString)

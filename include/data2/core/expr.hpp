@@ -74,9 +74,11 @@ class DATA2_CORE_API SingleQuotedString {
 
   std::string const& string() const noexcept;
 
+  // The shared record; opaque outside the library's sources.
+  struct Rec;
+
  private:
   friend struct detail::NodeAccess;
-  struct Rec;
   Rec* rec_;
 };
 
@@ -95,8 +97,8 @@ class DATA2_CORE_API StringExpr {
 
 // The keyword `end` and the colon argument: empty records, all equal.
 // (Text forms of every node live with the printer.)
-struct EndExpr : dorn::TupleWrapper<> {};
-struct Colon : dorn::TupleWrapper<> {};
+struct EndExpr : dorn::TupleWrapper<EndExpr> {};
+struct Colon : dorn::TupleWrapper<Colon> {};
 
 // ---------------------------------------------------------------- composites
 
@@ -138,9 +140,11 @@ class DATA2_CORE_API VarEntry {
   dorn::ZelId const& id() const noexcept;
   boost::optional<Arguments> const& arguments() const noexcept;
 
+  // The shared record; opaque outside the library's sources.
+  struct Rec;
+
  private:
   friend struct detail::NodeAccess;
-  struct Rec;
   Rec* rec_;
 };
 
@@ -213,9 +217,11 @@ class DATA2_CORE_API UnitBindExpr {
   Expr const& expr() const noexcept;
   units2::core::ExprString const& unitStr() const noexcept;
 
+  // The shared record; opaque outside the library's sources.
+  struct Rec;
+
  private:
   friend struct detail::NodeAccess;
-  struct Rec;
   Rec* rec_;
 };
 
@@ -296,9 +302,8 @@ T const& get(Expr const& e) {
 template <class F>
 decltype(auto) visit(F&& f, Expr const& e) {
   using R = decltype(f(std::declval<dorn::NumberString const&>()));
-  return dispatch<R>(Expr::Alternatives{}, e.id(), "invalid visit", [&](auto t) -> R {
-    return f(*get_if<typename decltype(t)::type>(&e));
-  });
+  return dispatch<R>(Expr::Alternatives{}, e.id(), "invalid visit",
+                     [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&e)); });
 }
 
 DATA2_CORE_API std::uint8_t compare(Expr const& a, Expr const& b);
@@ -356,9 +361,8 @@ T const& get(Argument const& a) {
 template <class F>
 decltype(auto) visit(F&& f, Argument const& a) {
   using R = decltype(f(std::declval<Expr const&>()));
-  return dispatch<R>(Argument::Alternatives{}, a.id(), "invalid visit", [&](auto t) -> R {
-    return f(*get_if<typename decltype(t)::type>(&a));
-  });
+  return dispatch<R>(Argument::Alternatives{}, a.id(), "invalid visit",
+                     [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&a)); });
 }
 
 DATA2_CORE_API std::uint8_t compare(Argument const& a, Argument const& b);
