@@ -7,4 +7,6 @@
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
+#include <data2/core/tokens.hpp>
+#include <data2/core/value.hpp>
 #include <data2/core/version.hpp>

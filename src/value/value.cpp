@@ -349,9 +349,4 @@ std::u16string to_user_string(Type const& t) {
   return with_unit(lc::to_user_string(t.arrayType()), t.arrayType().base(), t.unit());
 }
 
-std::ostream& operator<<(std::ostream& os, Type const& t) {
-  return os << "<<" << t.arrayType().base() << ", <" << t.arrayType().size() << ">, '" << t.unit()
-            << "'>>";
-}
-
 }  // namespace data2::core
