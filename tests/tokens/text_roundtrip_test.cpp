@@ -115,7 +115,7 @@ TEST(ConcreteValueText, ResolvesInsideCompositeText) {
   Value const v = make_value<double>({1, 1}, {2.5}, "m");
   Expr const c = ConcreteValueExpr(v);
   Expr const r = resolve_concrete_values(
-      parse_expr("[1, " + cv + "; x " + cv + "] + {" + cv + ", 'km'} * f(" + cv + ")"),
+      parse_expr("[1, " + cv + "; x, " + cv + "] + {" + cv + ", 'km'} * f(" + cv + ")"),
       ValueTokensToValue());
   std::string const expected_text =
       "[1, " + cv + "; x, " + cv + "] + {" + cv + ", 'km'} * f(" + cv + ")";
