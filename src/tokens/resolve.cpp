@@ -1,4 +1,6 @@
-// Resolution of printed concrete values inside expression trees.
+// Resolution of printed concrete values inside expression trees. The walk
+// keeps its own stack on the heap, so a tree as deep as the parser allows
+// resolves on a small thread stack whatever the build's frame sizes.
 #include <data2/core/resolve.hpp>
 
 #include <string>
@@ -8,46 +10,86 @@ namespace data2::core {
 
 namespace {
 
-class Resolver {
- public:
-  explicit Resolver(ValueTokensToValue const& reader) : reader_(reader) {}
-
-  Expr operator()(Expr const& e) const {
-    return visit([&](auto const& node) { return rebuild(e, node); }, e);
+// The value a reference stands for when it is a printed concrete value.
+boost::optional<Value> concrete_value(VarExpr const& v, ValueTokensToValue const& reader) {
+  std::vector<dorn::ZelId> const& path = ConcreteValueExpr::ctor();
+  auto const& entries = v.entries();
+  if (entries.size() != path.size()) return boost::none;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (!(entries[i].id() == path[i])) return boost::none;
+    bool const last = i + 1 == path.size();
+    if (static_cast<bool>(entries[i].arguments()) != last) return boost::none;
   }
-  // Arguments: expressions resolved, colons kept.
-  Argument argument(Expr const& x) const { return Argument((*this)(x)); }
-  Argument argument(Colon const&) const { return Argument(Colon()); }
+  std::vector<ValueToken> tokens;
+  Arguments const& args = *entries.back().arguments();
+  tokens.reserve(args.size());
+  for (Argument const& a : args) {
+    Expr const* x = get_if<Expr>(&a);
+    if (!x) return boost::none;
+    if (auto const* n = get_if<dorn::NumberString>(x))
+      tokens.emplace_back(NumericValueToken(std::string(n->begin(), n->end())));
+    else if (auto const* s = get_if<StringExpr>(x))
+      tokens.emplace_back(StringValueToken(s->text().string()));
+    else
+      return boost::none;
+  }
+  return reader(tokens);
+}
 
- private:
-  // Leaves and concrete values: the same node.
-  Expr rebuild(Expr const& e, dorn::NumberString const&) const { return e; }
-  Expr rebuild(Expr const& e, StringExpr const&) const { return e; }
-  Expr rebuild(Expr const& e, EndExpr const&) const { return e; }
-  Expr rebuild(Expr const& e, ConcreteValueExpr const&) const { return e; }
+// The expressions inside a composite node that the walk resolves, in order.
+struct Children {
+  std::vector<Expr const*>& out;
 
-  Expr rebuild(Expr const&, OpExpr const& op) const {
+  void operator()(dorn::NumberString const&) const {}
+  void operator()(StringExpr const&) const {}
+  void operator()(EndExpr const&) const {}
+  void operator()(ConcreteValueExpr const&) const {}
+  void operator()(OpExpr const& op) const {
+    for (Expr const& x : op.operands()) out.push_back(&x);
+  }
+  void operator()(MatrixExpr const& m) const {
+    for (Row const& row : m.rows())
+      for (Expr const& x : row.exprs()) out.push_back(&x);
+  }
+  void operator()(UnitBindExpr const& u) const { out.push_back(&u.expr()); }
+  void operator()(VarExpr const& v) const {
+    for (VarEntry const& entry : v.entries()) {
+      if (!entry.arguments()) continue;
+      for (Argument const& a : *entry.arguments()) visit([&](auto const& x) { argument(x); }, a);
+    }
+  }
+  void argument(Expr const& x) const { out.push_back(&x); }
+  void argument(Colon const&) const {}
+};
+
+// Rebuilds a composite node from its resolved children, taken in the order
+// Children listed them.
+struct Rebuild {
+  Expr const& self;
+  Expr const* next;
+
+  Expr take() { return *next++; }
+
+  Expr operator()(dorn::NumberString const&) { return self; }
+  Expr operator()(StringExpr const&) { return self; }
+  Expr operator()(EndExpr const&) { return self; }
+  Expr operator()(ConcreteValueExpr const&) { return self; }
+  Expr operator()(OpExpr const& op) {
     Expressions<Expr> operands;
-    for (Expr const& x : op.operands()) operands.push_back((*this)(x));
+    for (std::size_t i = 0; i < op.operands().size(); ++i) operands.push_back(take());
     return OpExpr(op.id(), Expressions1<Expr>(std::move(operands)));
   }
-
-  Expr rebuild(Expr const&, MatrixExpr const& m) const {
+  Expr operator()(MatrixExpr const& m) {
     Expressions<Row> rows;
     for (Row const& row : m.rows()) {
       Expressions<Expr> exprs;
-      for (Expr const& x : row.exprs()) exprs.push_back((*this)(x));
+      for (std::size_t i = 0; i < row.exprs().size(); ++i) exprs.push_back(take());
       rows.push_back(Row(exprs));
     }
     return MatrixExpr(rows);
   }
-
-  Expr rebuild(Expr const&, UnitBindExpr const& u) const {
-    return UnitBindExpr((*this)(u.expr()), u.unitStr());
-  }
-
-  Expr rebuild(Expr const&, VarExpr const& v) const {
-    if (auto value = concrete_value(v)) return ConcreteValueExpr(*value);
+  Expr operator()(UnitBindExpr const& u) { return UnitBindExpr(take(), u.unitStr()); }
+  Expr operator()(VarExpr const& v) {
     Expressions<VarEntry> entries;
     for (VarEntry const& entry : v.entries()) {
       if (!entry.arguments()) {
@@ -56,45 +98,53 @@ class Resolver {
       }
       Arguments args;
       for (Argument const& a : *entry.arguments())
-        args.push_back(visit([&](auto const& x) -> Argument { return argument(x); }, a));
+        args.push_back(get_if<Expr>(&a) ? Argument(take()) : Argument(Colon()));
       entries.push_back(VarEntry(entry.id(), args));
     }
     return VarExpr(Expressions1<VarEntry>(std::move(entries)));
   }
-
-  // The value a reference stands for when it is a printed concrete value.
-  boost::optional<Value> concrete_value(VarExpr const& v) const {
-    std::vector<dorn::ZelId> const& path = ConcreteValueExpr::ctor();
-    auto const& entries = v.entries();
-    if (entries.size() != path.size()) return boost::none;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      if (!(entries[i].id() == path[i])) return boost::none;
-      bool const last = i + 1 == path.size();
-      if (static_cast<bool>(entries[i].arguments()) != last) return boost::none;
-    }
-    std::vector<ValueToken> tokens;
-    Arguments const& args = *entries.back().arguments();
-    tokens.reserve(args.size());
-    for (Argument const& a : args) {
-      Expr const* x = get_if<Expr>(&a);
-      if (!x) return boost::none;
-      if (auto const* n = get_if<dorn::NumberString>(x))
-        tokens.emplace_back(NumericValueToken(std::string(n->begin(), n->end())));
-      else if (auto const* s = get_if<StringExpr>(x))
-        tokens.emplace_back(StringValueToken(s->text().string()));
-      else
-        return boost::none;
-    }
-    return reader_(tokens);
-  }
-
-  ValueTokensToValue const& reader_;
 };
 
 }  // namespace
 
 Expr resolve_concrete_values(Expr const& e, ValueTokensToValue const& reader) {
-  return Resolver(reader)(e);
+  struct Pending {
+    Expr const* node;
+    std::vector<Expr const*> children;
+    std::size_t next = 0;
+    std::size_t first_result;  // where this node's resolved children start
+  };
+  std::vector<Pending> stack;
+  std::vector<Expr> results;
+
+  // Either settles a node at once (a leaf, a concrete value, a printed
+  // concrete value) or schedules its children.
+  auto enter = [&](Expr const& x) {
+    if (auto const* v = get_if<VarExpr>(&x)) {
+      if (auto value = concrete_value(*v, reader)) {
+        results.push_back(ConcreteValueExpr(*value));
+        return;
+      }
+    }
+    Pending p{&x, {}, 0, results.size()};
+    visit(Children{p.children}, x);
+    stack.push_back(std::move(p));
+  };
+
+  enter(e);
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    if (top.next < top.children.size()) {
+      enter(*top.children[top.next++]);
+      continue;
+    }
+    std::size_t const first = top.first_result;
+    Expr built = visit(Rebuild{*top.node, results.data() + first}, *top.node);
+    stack.pop_back();
+    results.resize(first);
+    results.push_back(std::move(built));
+  }
+  return std::move(results.back());
 }
 
 }  // namespace data2::core

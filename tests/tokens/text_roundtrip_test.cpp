@@ -150,14 +150,15 @@ TEST(ConcreteValueText, ResolvesInsideCompositeText) {
 }
 
 // The deepest tree the parser gives resolves on a thread with 1 MiB of stack.
+// Only the resolution runs there; the result is checked and released here.
 TEST(ConcreteValueText, DeepTreeOnSmallStack) {
-  std::string text = "quorlex.ConcreteValue('double', 2, 1, 1, 1, '1')";
+  std::string const cv = "quorlex.ConcreteValue('double', 2, 1, 1, 1, '1')";
+  std::string text = cv;
   for (std::size_t i = 0; i + 3 < max_parse_depth; ++i) text = "f(" + text + ")";
-  Expr const e = parse_expr(text);
   struct Job {
-    Expr const* e;
-    bool done = false;
-  } job{&e};
+    Expr input;
+    boost::optional<Expr> result;
+  } job{parse_expr(text), boost::none};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 1 << 20);
@@ -166,15 +167,22 @@ TEST(ConcreteValueText, DeepTreeOnSmallStack) {
                 &thread, &attr,
                 [](void* p) -> void* {
                   auto* j = static_cast<Job*>(p);
-                  Expr const r = resolve_concrete_values(*j->e, ValueTokensToValue());
-                  j->done = !(r == *j->e);  // the innermost reference became a value
+                  j->result = resolve_concrete_values(j->input, ValueTokensToValue());
                   return nullptr;
                 },
                 &job),
             0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
-  EXPECT_TRUE(job.done);
+  ASSERT_TRUE(job.result);
+  Expr const* x = &*job.result;
+  std::size_t depth = 0;
+  while (auto const* v = get_if<VarExpr>(x)) {
+    x = &get<Expr>((*v->entries()[0].arguments())[0]);
+    ++depth;
+  }
+  EXPECT_EQ(depth + 3, max_parse_depth);
+  EXPECT_NE(get_if<ConcreteValueExpr>(x), nullptr);
 }
 
 }  // namespace
