@@ -2,6 +2,9 @@
 // the node constructors and checks.
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
+#include <data2/core/queries.hpp>
+
+#include <pthread.h>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +261,73 @@ TEST(ParseExpr, WideTextParses) {
   for (int i = 0; i < 100000; ++i) row += ", 1";
   row += "]";
   EXPECT_EQ(get<MatrixExpr>(parse_expr(row)).rows().front().exprs().size(), 100001u);
+}
+
+}  // namespace
+
+namespace {
+
+// Trees at the depth limit survive every walk on a thread with 1 MiB of stack:
+// hash, compare, equality, fingerprint, strip, printing, queries and
+// destruction. (They are parsed on the main thread.)
+struct Deep {
+  std::vector<Expr> trees;
+  std::vector<std::string> failures;
+};
+
+std::vector<std::string> deep_texts() {
+  std::size_t const d = max_parse_depth - 1;
+  auto repeat = [](std::string const& s, std::size_t k) {
+    std::string r;
+    for (std::size_t i = 0; i < k; ++i) r += s;
+    return r;
+  };
+  return {
+      "1" + repeat("+1", d),
+      repeat("-", d) + "1",
+      repeat("[", d - 1) + "1" + repeat("]", d - 1),
+      repeat("f(", d - 1) + "1" + repeat(")", d - 1),
+      repeat("{", d - 1) + "1" + repeat(", 'm'}", d - 1),
+      repeat("a^(", d / 2) + "1" + repeat(")", d / 2),
+      "a" + repeat("'", d),
+  };
+}
+
+void* deep_walks(void* arg) {
+  auto* deep = static_cast<Deep*>(arg);
+  for (Expr& a : deep->trees) {
+    try {
+      Expr b = a;
+      strip_annotation_inplace(b);
+      std::string bytes;
+      Sink sink = [&bytes](char const* p, unsigned long k) { bytes.append(p, k); };
+      incorporate_data(sink, a);
+      IdSet ids;
+      UsedIds()(a, ids);
+      (void)contains_dot_referencing(a);
+      std::string const text = to_string(a);
+      bool const ok = hash_value(a) == hash_value(b) && compare(a, b) == 0 && a == b &&
+                      equal_ignore_annotation(a, b) && !bytes.empty() && !text.empty();
+      if (!ok) deep->failures.push_back(text.substr(0, 20));
+    } catch (std::exception const& e) {
+      deep->failures.push_back(e.what());
+    }
+    a = Expr();  // the last holder releases the deep tree on this thread
+  }
+  return nullptr;
+}
+
+TEST(ParseExpr, DeepTreesOnASmallStack) {
+  Deep deep;
+  for (auto const& t : deep_texts()) deep.trees.push_back(parse_expr(t));
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t th;
+  ASSERT_EQ(pthread_create(&th, &attr, &deep_walks, &deep), 0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_TRUE(deep.failures.empty()) << deep.failures.front();
 }
 
 }  // namespace
