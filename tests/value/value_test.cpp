@@ -207,6 +207,23 @@ TEST(ValueBasics, DefaultIsEmptyLogicalColumnWithoutUnit) {
   EXPECT_EQ(ValueData(), v.data());
 }
 
+TEST(ValueBasics, NewDataOfAnElementType) {
+  for (lc::type::Id id :
+       {lc::type::LOGICAL, lc::type::INTEGER, lc::type::INDEX, lc::type::DOUBLE}) {
+    ValueData const d(id, dims({2, 3}));
+    EXPECT_EQ(d.id(), id);
+    EXPECT_EQ(d.size(), dims({2, 3}));
+  }
+  EXPECT_EQ(ValueData(lc::type::DOUBLE, dims({1, 2})), row<double>({0, 0}));
+  for (int bad : {-1, 4}) {
+    auto e = thrown<std::logic_error>([&] {
+      ValueData d(static_cast<lc::type::Id>(bad), dims({1, 1}));
+    });
+    ASSERT_TRUE(e);
+    EXPECT_STREQ(e->what(), "bad visit");
+  }
+}
+
 TEST(ValueBasics, DataOutOfASharedValueLeavesTheOtherHolderAlone) {
   Value const a(row<double>({1, 2, 3}), unit("m"));
   Value b = a;
@@ -503,6 +520,46 @@ TEST(Identity, FingerprintBytes) {
   for (auto const& c : cases) EXPECT_EQ(hex(fingerprint(c.data)), c.hex);
 }
 
+// Elements are handed over in blocks; arrays longer than one block must give
+// the same bytes as writing each element on its own.
+TEST(Identity, FingerprintOfLongArraysMatchesElementWrites) {
+  for (unsigned long n : {511UL, 512UL, 513UL, 4097UL}) {
+    lc::Array<double> d(dims({n, 1}));
+    lc::Array<int> i(dims({n, 1}));
+    lc::Array<bool> b(dims({n, 1}));
+    for (unsigned long k = 0; k < n; ++k) {
+      d.x()[k] = k % 3 == 0 ? -0.0 : static_cast<double>(k) * 0.25;
+      i.x()[k] = static_cast<int>(k) - 300;
+      b.x()[k] = k % 5 == 0;
+    }
+    auto expected = [&](auto const& a, auto put) {
+      return fingerprint([&](data2::core::Sink& s) {
+        data2::core::put_u64(s, ValueData(a).id());
+        data2::core::put_i32(s, ValueData(a).id());
+        data2::core::put_u64(s, 2);
+        data2::core::put_u64(s, n);
+        data2::core::put_u64(s, 1);
+        for (auto x : a) put(s, x);
+      });
+    };
+    EXPECT_EQ(fingerprint(ValueData(d)), expected(d, [](data2::core::Sink& s, double x) {
+                std::uint64_t bits;
+                x = x == 0 ? 0.0 : x;
+                std::memcpy(&bits, &x, sizeof bits);
+                data2::core::put_u64(s, bits);
+              }));
+    EXPECT_EQ(fingerprint(ValueData(i)),
+              expected(i, [](data2::core::Sink& s, int x) { data2::core::put_i32(s, x); }));
+    EXPECT_EQ(fingerprint(ValueData(b)),
+              expected(b, [](data2::core::Sink& s, bool x) { data2::core::put_u8(s, x); }));
+  }
+}
+
+TEST(Identity, FingerprintIntoASinkWithoutTarget) {
+  data2::core::Sink none;
+  EXPECT_THROW(incorporate_data(none, row<double>({1, 2})), std::bad_function_call);
+}
+
 TEST(Identity, FingerprintCanonicalisesDoubles) {
   double const inf = std::numeric_limits<double>::infinity();
   auto fp = [](double x) { return fingerprint(row<double>({x})); };
@@ -649,6 +706,12 @@ TEST(Text, PrintedValue) {
     std::visit([&](auto const& a) { a.out(array); }, c.value.data().data());
     EXPECT_EQ(data.str(), array.str());
   }
+}
+
+TEST(Text, PrintedType) {
+  std::ostringstream os;
+  os << Type(lc::type::DOUBLE, dims({2, 3}), unit("m/s"));
+  EXPECT_EQ(os.str(), "<<double, <2, 3>, 'm/s'>>");
 }
 
 TEST(Text, UnitTextOfAnInvalidUnitIsItsMessage) {

@@ -108,20 +108,28 @@ class SharedVector {
   // Changing. Positions are pointers into this vector ([begin(), end()]); the
   // pointers returned are inside the block held afterwards.
   void push_back(T const& value) {
+    // The size is read once: the element store could otherwise force a reload.
     Header* h = p_;
-    if (h && h->size < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
-      ::new (static_cast<void*>(elements(h) + h->size)) T(value);
-      ++h->size;
-      return;
+    if (h) {
+      std::uint64_t const n = h->size;
+      if (n < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
+        ::new (static_cast<void*>(elements(h) + n)) T(value);
+        h->size = n + 1;
+        return;
+      }
     }
     append_slow(value);
   }
   void push_back(T&& value) {
+    // The size is read once: the element store could otherwise force a reload.
     Header* h = p_;
-    if (h && h->size < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
-      ::new (static_cast<void*>(elements(h) + h->size)) T(std::move(value));
-      ++h->size;
-      return;
+    if (h) {
+      std::uint64_t const n = h->size;
+      if (n < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
+        ::new (static_cast<void*>(elements(h) + n)) T(std::move(value));
+        h->size = n + 1;
+        return;
+      }
     }
     append_slow(std::move(value));
   }
