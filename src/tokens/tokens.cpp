@@ -31,6 +31,7 @@ ValueToken::ValueToken(ValueToken const& o) : index_(o.index_), text_(o.text_), 
 ValueToken::ValueToken(ValueToken&& o) : index_(o.index_), hash_(o.hash_) {
   check_index(o.index_, "bad visit");
   text_ = std::move(o.text_);
+  o.hash_.reset();  // the source's text is gone; its cache must not outlive it
 }
 
 std::uint64_t ValueToken::content_hash() const {
