@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace d2test;
@@ -48,6 +50,13 @@ TEST(OpExpr, RejectedListIsLeftAsItWas) {
   EXPECT_THROW(OpExpr(op::NOT, list), dorn::MessageException);
   EXPECT_EQ(list.use_count(), before);
   EXPECT_EQ(list.size(), 2u);
+}
+
+// An id outside the enumeration has no arity; the table refuses it before any
+// list is built.
+TEST(OpExpr, IdOutsideTheTableIsRefused) {
+  EXPECT_THROW(OpExpr(op::Id(-1), n("1")), std::out_of_range);
+  EXPECT_THROW(OpExpr(op::Id(op::count), Expressions1<Expr>{n("1")}), std::out_of_range);
 }
 
 TEST(OpExpr, BuildsWithTheRightCountsAndSharesTheList) {
