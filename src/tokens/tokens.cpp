@@ -140,8 +140,8 @@ class IntegerWriter {
   bool classic_;
 };
 
-// "%.17g" of the classic locale: to_chars with a precision is specified as
-// printf's conversion there. Independent of the process locale on purpose: a
+// "%.17g" of the classic locale: to_chars with a precision writes what printf
+// writes in the C locale. Independent of the process locale on purpose: a
 // decimal comma would split the number into two arguments of the printed call.
 NumericValueToken format_double(double x) {
   char buf[32];
