@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/optional.hpp>
 #include <data2/core.hpp>
 #include <units2/core/unit.hpp>
 
@@ -75,6 +76,56 @@ TEST(AllocationFailure, UnitText) {
         EXPECT_TRUE(u.isValid());
       },
       [] {});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace data2::core;
+
+std::string sizeable_expression() {
+  return "{a.b(c + 1, :, end) .* [1, 2, 3; 4, 5, 6]' - f('text', 'quoted'), 'kg*m/s^2'} + "
+         "quorlex.ConcreteValue('double', 2, 1, 2, 2.5, 1e-3, 'm') ^ -2 || ~x.y(3).z";
+}
+
+TEST(AllocationFailure, ParseExpr) {
+  std::string const text = sizeable_expression();
+  std::string const copy = text;
+  Expr const expected = parse_expr(text);
+  std::size_t const n = alloc_hook::fail_each_allocation(
+      [&] { EXPECT_EQ(parse_expr(text), expected); }, [&] { EXPECT_EQ(text, copy); },
+      [](std::exception_ptr) { return false; });
+  EXPECT_GT(n, 10u);
+}
+
+TEST(AllocationFailure, ResolveConcreteValues) {
+  Expr const e = parse_expr(sizeable_expression());
+  std::uint64_t const h = hash_value(e);
+  ValueTokensToValue const reader;
+  Expr const expected = resolve_concrete_values(e, reader);
+  ASSERT_FALSE(expected == e);  // the concrete value was found
+  alloc_hook::fail_each_allocation(
+      [&] { EXPECT_EQ(resolve_concrete_values(e, reader), expected); },
+      [&] { EXPECT_EQ(hash_value(parse_expr(sizeable_expression())), h); });
+}
+
+TEST(AllocationFailure, ValueTokensToValue) {
+  std::vector<ValueToken> tokens = {StringValueToken("double"), NumericValueToken("3"),
+                                    NumericValueToken("2"), NumericValueToken("1"),
+                                    NumericValueToken("2")};
+  for (int i = 0; i < 4; ++i) tokens.emplace_back(NumericValueToken(std::to_string(i) + ".25"));
+  tokens.emplace_back(StringValueToken("km/h"));
+  auto const before = tokens;
+  ValueTokensToValue const reader;
+  boost::optional<Value> const expected = reader(tokens);
+  ASSERT_TRUE(expected);
+  alloc_hook::fail_each_allocation(
+      [&] {
+        boost::optional<Value> const v = reader(tokens);
+        EXPECT_TRUE(v && *v == *expected);
+      },
+      [&] { EXPECT_EQ(tokens, before); });
 }
 
 }  // namespace
