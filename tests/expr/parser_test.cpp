@@ -293,6 +293,19 @@ std::vector<std::string> deep_texts() {
   };
 }
 
+// AddressSanitizer pads every frame with red zones, several times their size.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSmallStack = 4u << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kSmallStack = 4u << 20;
+#else
+constexpr std::size_t kSmallStack = 1u << 20;
+#endif
+#else
+constexpr std::size_t kSmallStack = 1u << 20;
+#endif
+
 void* deep_walks(void* arg) {
   auto* deep = static_cast<Deep*>(arg);
   for (Expr& a : deep->trees) {
@@ -322,7 +335,7 @@ TEST(ParseExpr, DeepTreesOnASmallStack) {
   for (auto const& t : deep_texts()) deep.trees.push_back(parse_expr(t));
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_attr_setstacksize(&attr, kSmallStack);
   pthread_t th;
   ASSERT_EQ(pthread_create(&th, &attr, &deep_walks, &deep), 0);
   pthread_join(th, nullptr);
