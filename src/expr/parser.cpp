@@ -172,13 +172,13 @@ class Parser {
   // after its first operand, the unary rung only once it read a prefix; every
   // other rung passes its operand through untouched.
   struct Frame {
-    int elem;
-    Node acc;          // level: the chain so far
-    Node mid;          // right operand of a leading ":" pair, until the chain shows its shape
-    int pairs;         // pairs folded into acc so far
-    op::Id tok;        // pending token
-    char const* back;  // where the pending token began
-    std::size_t prefix_base;  // unary: its prefixes start here in prefixes_
+    int elem = 0;
+    Node acc;       // level: the chain so far
+    Node mid;       // right operand of a leading ":" pair, until the chain shows its shape
+    int pairs = 0;  // pairs folded into acc so far
+    op::Id tok{};   // pending token
+    char const* back = nullptr;   // where the pending token began
+    std::size_t prefix_base = 0;  // unary: its prefixes start here in prefixes_
   };
 
   [[noreturn]] void fail() const { throw SyntaxError(text_); }
@@ -258,7 +258,7 @@ class Parser {
           continue;
         }
         fold(*top, std::move(v));
-        if (next_pair(*top)) {
+        if (token(e, top->tok, top->back)) {
           ok = descend(e - 1, v);
           e = 0;
           continue;
@@ -270,11 +270,14 @@ class Parser {
       }
       if (e > top_elem()) break;
       if (e != unary_elem()) {
-        Frame f{};
-        f.elem = e;
-        if (next_pair(f)) {
+        op::Id tok{};
+        char const* back = nullptr;
+        if (token(e, tok, back)) {
+          Frame& f = frames_.emplace_back();
+          f.elem = e;
+          f.tok = tok;
+          f.back = back;
           f.acc = std::move(v);
-          frames_.push_back(std::move(f));
           ok = descend(e - 1, v);
           e = 0;
           continue;
@@ -286,18 +289,16 @@ class Parser {
     return true;
   }
 
-  // Reads a token of the frame's level into it, if one comes next.
-  bool next_pair(Frame& f) {
+  // Reads a token of the level of rung elem, if one comes next.
+  bool token(int elem, op::Id& id, char const*& back) {
     char const* const before = p_;
     skip();
-    op::Id id{};
-    std::size_t const n = level_of(f.elem).match(p_, end_, id);
+    std::size_t const n = level_of(elem).match(p_, end_, id);
     if (n == 0) {
       p_ = before;
       return false;
     }
-    f.back = before;
-    f.tok = id;
+    back = before;
     p_ += n;
     return true;
   }
@@ -322,10 +323,9 @@ class Parser {
         if (prefixes_.size() - base > max_parse_depth) fail();
       }
       if (prefixes_.size() > base) {
-        Frame f{};
+        Frame& f = frames_.emplace_back();
         f.elem = unary_elem();
         f.prefix_base = base;
-        frames_.push_back(std::move(f));
       }
     }
     return postfix(v);
