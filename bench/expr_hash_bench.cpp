@@ -40,7 +40,7 @@ constexpr long kNodes = 100000;
 void BM_HashFirstCall(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    Expr e = build(kNodes, 0);
+    Expr e = build(state.range(0), 0);
     state.ResumeTiming();
     benchmark::DoNotOptimize(hash_value(e));
     state.PauseTiming();
@@ -48,7 +48,7 @@ void BM_HashFirstCall(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_HashFirstCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HashFirstCall)->Arg(1000)->Arg(10000)->Arg(kNodes)->Unit(benchmark::kMicrosecond);
 
 void BM_HashLaterCall(benchmark::State& state) {
   Expr e = build(kNodes, 0);
@@ -58,12 +58,16 @@ void BM_HashLaterCall(benchmark::State& state) {
 BENCHMARK(BM_HashLaterCall)->Unit(benchmark::kMicrosecond);
 
 void BM_EqualSeparatelyBuilt(benchmark::State& state) {
-  Expr a = build(kNodes, 0), b = build(kNodes, 0);
+  Expr a = build(state.range(0), 0), b = build(state.range(0), 0);
   hash_value(a);
   hash_value(b);
   for (auto _ : state) benchmark::DoNotOptimize(a == b);
 }
-BENCHMARK(BM_EqualSeparatelyBuilt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EqualSeparatelyBuilt)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(kNodes)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_UnequalDifferentHashes(benchmark::State& state) {
   Expr a = build(kNodes, 0), b = build(kNodes, 1);

@@ -7,6 +7,7 @@
 
 #include <boost/lexical_cast.hpp>
 #include <string_view>
+#include <type_traits>
 
 namespace data2::core {
 

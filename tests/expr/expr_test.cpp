@@ -216,7 +216,8 @@ TEST(ExprProtocol, AssignmentAndSwap) {
   swap(a, b);
   EXPECT_TRUE(a == b0);
   EXPECT_TRUE(b == a0);
-  a = a;  // self-assignment through the by-value parameter
+  Expr& alias = a;
+  a = alias;  // self-assignment through the by-value parameter
   EXPECT_TRUE(a == b0);
   a = b;
   EXPECT_TRUE(a == a0);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace d2test;
@@ -50,10 +52,23 @@ TEST(OpExpr, RejectedListIsLeftAsItWas) {
   EXPECT_EQ(list.size(), 2u);
 }
 
+// An id outside the enumeration has no arity; the table refuses it before any
+// list is built.
+TEST(OpExpr, IdOutsideTheTableIsRefused) {
+  EXPECT_THROW(OpExpr(op::Id(-1), n("1")), std::out_of_range);
+  EXPECT_THROW(OpExpr(op::Id(op::count), Expressions1<Expr>{n("1")}), std::out_of_range);
+}
+
 TEST(OpExpr, BuildsWithTheRightCountsAndSharesTheList) {
   Expressions1<Expr> list{n("1"), n("2"), n("3")};
   OpExpr c3(op::COLON3, list);
   EXPECT_EQ(c3.operands().begin(), list.begin());
+  // Copying the node shares the list: one more holder, no new block.
+  Expr e(c3);
+  long holders = list.use_count();
+  Expr copy = e;
+  EXPECT_EQ(list.use_count(), holders + 1);
+  EXPECT_EQ(get<OpExpr>(copy).operands().begin(), list.begin());
   EXPECT_EQ(c3.id(), op::COLON3);
   OpExpr neg(op::UMINUS, n("1"));
   ASSERT_EQ(neg.operands().size(), 1u);
@@ -260,9 +275,12 @@ TEST(ConcreteValueExpr, IdentityFollowsDataThenUnit) {
   units2::core::incorporate_data(sink, v.unit());
   EXPECT_EQ(fingerprint(m), expected);
 
-  // A value built around the same record shares it.
+  // A value built around the same record shares it, and so do copies.
   ConcreteValueExpr c(v);
   EXPECT_TRUE(c.value().same_record(v));
+  long holders = v.use_count();
+  Expr copy = m;
+  EXPECT_EQ(v.use_count(), holders + 1);
 }
 
 TEST(ConcreteValueExpr, ClassPathIsMadeOnceAndKept) {

@@ -18,6 +18,11 @@
 //   in the matrix's shared row list. Number literals, `end`, colons, Argument
 //   and Arguments cache nothing. Equality consults the caches held in the
 //   alternative (and in each Row) before walking, never those in records.
+//
+// Depth: every walk (hash, ==, compare, fingerprint, strip) and the destructor
+// recurse once per level. An 8 MiB stack holds about 8000 levels of nested
+// calls f(f(...)) in an unoptimised build and about 24000 when optimised, so
+// builders of trees (the parser first) keep nesting well below that.
 #pragma once
 
 #include <data2/core/alternatives.hpp>
