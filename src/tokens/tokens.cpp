@@ -31,6 +31,7 @@ ValueToken::ValueToken(ValueToken const& o) : index_(o.index_), text_(o.text_), 
 ValueToken::ValueToken(ValueToken&& o) : index_(o.index_), hash_(o.hash_) {
   check_index(o.index_, "bad visit");
   text_ = std::move(o.text_);
+  o.hash_.reset();  // the source's text is gone; its cache must not outlive it
 }
 
 std::uint64_t ValueToken::content_hash() const {
@@ -139,8 +140,8 @@ class IntegerWriter {
   bool classic_;
 };
 
-// "%.17g" of the classic locale: to_chars with a precision is specified as
-// printf's conversion there. Independent of the process locale on purpose: a
+// "%.17g" of the classic locale: to_chars with a precision writes what printf
+// writes in the C locale. Independent of the process locale on purpose: a
 // decimal comma would split the number into two arguments of the printed call.
 NumericValueToken format_double(double x) {
   char buf[32];

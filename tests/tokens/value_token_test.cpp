@@ -124,6 +124,11 @@ TEST(ValueToken, CopyMoveAssign) {
   EXPECT_EQ(b, a);
   ValueToken c = std::move(b);
   EXPECT_EQ(c, a);
+  // A moved-from token holds an empty text and no stale hash of the old one.
+  ValueToken e = num("123456789012345678901234567890");
+  (void)hash_value(e);
+  ValueToken f = std::move(e);
+  EXPECT_EQ(hash_value(e), hash_value(num(e.text())));
   ValueToken d;
   d = c;
   EXPECT_EQ(d, a);
