@@ -293,15 +293,18 @@ std::vector<std::string> deep_texts() {
   };
 }
 
-// AddressSanitizer pads every frame with red zones, several times their size.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kSmallStack = 4u << 20;
-#elif defined(__has_feature)
+// Optimised builds get the 1 MiB; unoptimised frames and AddressSanitizer's
+// red zones take several times the room, so those builds get 8 MiB.
+#if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr std::size_t kSmallStack = 4u << 20;
-#else
-constexpr std::size_t kSmallStack = 1u << 20;
+#define D2_PADDED_FRAMES 1
 #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#define D2_PADDED_FRAMES 1
+#endif
+#ifdef D2_PADDED_FRAMES
+constexpr std::size_t kSmallStack = 8u << 20;
 #else
 constexpr std::size_t kSmallStack = 1u << 20;
 #endif
