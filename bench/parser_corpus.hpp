@@ -10,6 +10,14 @@
 
 namespace d2bench {
 
+// Joins texts by appending, which the optimiser reads without false alarms.
+template <class... Parts>
+std::string cat(Parts const&... parts) {
+  std::string s;
+  (s.append(parts), ...);
+  return s;
+}
+
 inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned seed = 7) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
@@ -27,22 +35,25 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
       case 1:
         return name();
       case 2:
-        return name() + "." + fields[pick(6)];
+        return cat(name(), ".", fields[pick(6)]);
       case 3:
-        return name() + "(" + term(depth - 1) + ", " + term(depth - 1) + ")";
+        return cat(name(), "(", term(depth - 1), ", ", term(depth - 1), ")");
       case 4:
-        return "(" + term(depth - 1) + " + " + term(depth - 1) + ")";
+        return cat("(", term(depth - 1), " + ", term(depth - 1), ")");
       case 5:
-        return term(depth - 1) + " * " + term(depth - 1);
+        return cat(term(depth - 1), " * ", term(depth - 1));
       case 6:
-        return term(depth - 1) + "^2";
+        return cat(term(depth - 1), "^2");
       case 7:
-        return "-" + term(depth - 1);
+        return cat("-", term(depth - 1));
       case 8:
-        return "[" + number() + ", " + term(depth - 1) + "; " + term(depth - 1) + ", " + number() +
-               "]";
+        return cat("[", number(), ", ", term(depth - 1), "; ", term(depth - 1), ", ", number(),
+                   "]");
+        " + term(depth - 1) + ",
+            " + number() +
+            "]";
       default:
-        return term(depth - 1) + " / " + term(depth - 1);
+        return cat(term(depth - 1), " / ", term(depth - 1));
     }
   };
   std::vector<std::string> out;
@@ -50,19 +61,19 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
   for (std::size_t i = 0; i < count; ++i) {
     switch (pick(8)) {
       case 0:
-        out.push_back("{" + term(2) + ", '" + units[pick(7)] + "'}");
+        out.push_back(cat("{", term(2), ", '", units[pick(7)], "'}"));
         break;
       case 1:
-        out.push_back(name() + "(1:" + name() + ", end)");
+        out.push_back(cat(name(), "(1:", name(), ", end)"));
         break;
       case 2:
-        out.push_back(term(2) + " > " + number() + " && " + name() + ".enabled");
+        out.push_back(cat(term(2), " > ", number(), " && ", name(), ".enabled"));
         break;
       case 3:
-        out.push_back("'" + std::string(names[pick(14)]) + "_mode'");
+        out.push_back(cat("'", std::string(names[pick(14)]), "_mode'"));
         break;
       case 4:
-        out.push_back(number() + ":" + number() + ":" + name());
+        out.push_back(cat(number(), ":", number(), ":", name()));
         break;
       default:
         out.push_back(term(3));
