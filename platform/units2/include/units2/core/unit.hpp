@@ -70,8 +70,8 @@ class Factors {
   Factors() = default;  // dimensionless
   // Reads a unit text; throws UnitSyntaxError. Names are not looked up here.
   explicit Factors(std::string const& text);
-  // Zero exponents are dropped; a name that is not a unit name throws
-  // UnitSyntaxError (name, reason).
+  // Zero exponents are dropped; a name that is not a unit name, or an exponent
+  // that has no negation (numerator INT64_MIN), throws UnitSyntaxError (name, reason).
   explicit Factors(Map&& factors);
 
   Map const& map() const noexcept { return map_; }
