@@ -25,7 +25,7 @@ TEST(Units2Concurrency, UnitsBuiltAndConvertedOnManyThreads) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       for (int r = 0; r < kRounds; ++r) {
-        uc::Expr const mine(uc::ContextGetter(), uc::Factors(texts[(t + r) % 6]));
+        uc::Expr const mine{uc::ContextGetter(), uc::Factors(texts[(t + r) % 6])};
         uc::Expr const copy = shared;
         uc::Expr const dimensionless;
         double const a = uc::conversion(uc::Expr(uc::ContextGetter(), uc::Factors("km/h")), copy,
