@@ -427,7 +427,13 @@ TEST(Units2Converter, RewritesEveryArrayByItsForm) {
                           {"m", "m"}}) {
     SCOPED_TRACE(std::string(from) + " -> " + to);
     Conversion const c = conversion(unit(from), unit(to), ConversionMode::Affine);
+    // Lengths around the converter's block of 8: whole blocks, a tail, both.
     std::vector<std::vector<double>> arrays = {xs, {}, {xs.rbegin(), xs.rend()}};
+    for (std::size_t n : {1, 7, 9, 17}) {
+      std::vector<double> v;
+      for (std::size_t i = 0; i < n; ++i) v.push_back(xs[i % xs.size()] + static_cast<double>(i));
+      arrays.push_back(v);
+    }
     auto const before = arrays;
     Converter(c).apply(arrays.begin(), arrays.end());
     for (std::size_t k = 0; k < arrays.size(); ++k) {
