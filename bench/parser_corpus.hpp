@@ -49,9 +49,6 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
       case 8:
         return cat("[", number(), ", ", term(depth - 1), "; ", term(depth - 1), ", ", number(),
                    "]");
-        " + term(depth - 1) + ",
-            " + number() +
-            "]";
       default:
         return cat(term(depth - 1), " / ", term(depth - 1));
     }
