@@ -155,9 +155,7 @@ struct Node {
 class Parser {
  public:
   Parser(Grammar const& g, std::string text)
-      : g_(g), text_(std::move(text)), p_(text_.data()), end_(text_.data() + text_.size()) {
-    frames_.reserve(32);
-  }
+      : g_(g), text_(std::move(text)), p_(text_.data()), end_(text_.data() + text_.size()) {}
 
   Expr run() {
     Node n;
@@ -168,19 +166,20 @@ class Parser {
   }
 
  private:
-  // One rung of the ladder being read. Elements are numbered from the tightest:
-  // 0 .. u-1 are levels 0 .. u-1, u is the unary rung, u+1 .. M are levels u .. M-1.
+  // A rung of the ladder with work pending. Elements are numbered from the
+  // tightest: 0 .. u-1 are levels 0 .. u-1, u is the unary rung, u+1 .. M are
+  // levels u .. M-1. A level gets a frame only once a token of it was read
+  // after its first operand, the unary rung only once it read a prefix; every
+  // other rung passes its operand through untouched.
   struct Frame {
-    int elem;
-    int state;  // kFirst: awaiting the first operand; kRhs: awaiting a right operand
-    Node acc;
-    Node mid;          // right operand of a leading ":" pair, until the chain shows its shape
-    int pairs;         // pairs folded into acc so far
-    op::Id tok;        // pending token
-    char const* back;  // where the pending token began
-    std::size_t prefix_base;
+    int elem = 0;
+    Node acc;       // level: the chain so far
+    Node mid;       // right operand of a leading ":" pair, until the chain shows its shape
+    int pairs = 0;  // pairs folded into acc so far
+    op::Id tok{};   // pending token
+    char const* back = nullptr;   // where the pending token began
+    std::size_t prefix_base = 0;  // unary: its prefixes start here in prefixes_
   };
-  enum { kFirst, kRhs };
 
   [[noreturn]] void fail() const { throw SyntaxError(text_); }
 
@@ -228,81 +227,87 @@ class Parser {
   // Expr: the loosest level.
   bool expr(Node& out) {
     std::size_t const base = frames_.size();
-    bool ok = true;  // the outcome the top frame receives
-    Node reg;
-    bool descend = begin(top_elem(), reg, ok);
+    Node v;
+    bool ok = descend(top_elem(), v);
+    int e = 0;  // v, when ok, is a finished operand of the rungs from e up
     for (;;) {
-      if (descend) {
-        descend = begin_operand(reg, ok);
-        continue;
-      }
-      if (frames_.size() == base) break;
-      Frame& f = frames_.back();
-      if (f.elem == unary_elem()) {
-        if (ok) {
-          for (std::size_t i = prefixes_.size(); i-- > f.prefix_base;)
-            reg = make(OpExpr(prefixes_[i], *reg.e), reg.depth + 1);
-        }
-        prefixes_.resize(f.prefix_base);
-        frames_.pop_back();
-        continue;
-      }
-      if (f.state == kFirst) {
-        if (!ok) {
+      Frame* top = frames_.size() > base ? &frames_.back() : nullptr;
+      if (!ok) {
+        // The operand failed: a pending unary rung fails with it; a pending
+        // level gives its token back and ends its chain.
+        if (!top) return false;
+        if (top->elem == unary_elem()) {
+          prefixes_.resize(top->prefix_base);
           frames_.pop_back();
           continue;
         }
-        f.acc = std::move(reg);
-      } else if (ok) {
-        fold(f, std::move(reg));
-      } else {
-        // The right operand failed: give the token back and end the chain.
-        p_ = f.back;
+        p_ = top->back;
+        v = finish(*top);
+        e = top->elem + 1;
+        frames_.pop_back();
         ok = true;
-        reg = finish(f);
-        frames_.pop_back();
         continue;
       }
-      // Next pair of the chain, if a token of this level follows.
-      char const* const before = p_;
-      skip();
-      op::Id id{};
-      std::size_t const n = level_of(f.elem).match(p_, end_, id);
-      if (n == 0) {
-        p_ = before;
-        reg = finish(f);
+      if (top && top->elem == e) {
+        if (e == unary_elem()) {
+          for (std::size_t i = prefixes_.size(); i-- > top->prefix_base;)
+            v = make(OpExpr(prefixes_[i], *v.e), v.depth + 1);
+          prefixes_.resize(top->prefix_base);
+          frames_.pop_back();
+          ++e;
+          continue;
+        }
+        fold(*top, std::move(v));
+        if (token(e, top->tok, top->back)) {
+          ok = descend(e - 1, v);
+          e = 0;
+          continue;
+        }
+        v = finish(*top);
         frames_.pop_back();
+        ++e;
         continue;
       }
-      f.back = before;
-      f.tok = id;
-      f.state = kRhs;
-      p_ += n;
-      descend = begin(f.elem - 1, reg, ok);
+      if (e > top_elem()) break;
+      if (e != unary_elem()) {
+        op::Id tok{};
+        char const* back = nullptr;
+        if (token(e, tok, back)) {
+          Frame& f = frames_.emplace_back();
+          f.elem = e;
+          f.tok = tok;
+          f.back = back;
+          f.acc = std::move(v);
+          ok = descend(e - 1, v);
+          e = 0;
+          continue;
+        }
+      }
+      ++e;
     }
-    if (ok) out = std::move(reg);
-    return ok;
-  }
-
-  // Starts reading element elem: the tightest (below 0) is read at once into
-  // reg; any other gets a frame and returns true, asking for its first operand.
-  bool begin(int elem, Node& reg, bool& ok) {
-    if (elem < 0) {
-      ok = postfix(reg);
-      return false;
-    }
-    Frame f{};
-    f.elem = elem;
-    f.state = kFirst;
-    f.prefix_base = prefixes_.size();
-    frames_.push_back(std::move(f));
+    out = std::move(v);
     return true;
   }
 
-  // The newest frame wants its first operand: from the element below it.
-  bool begin_operand(Node& reg, bool& ok) {
-    Frame& f = frames_.back();
-    if (f.elem == unary_elem()) {
+  // Reads a token of the level of rung elem, if one comes next.
+  bool token(int elem, op::Id& id, char const*& back) {
+    char const* const before = p_;
+    skip();
+    std::size_t const n = level_of(elem).match(p_, end_, id);
+    if (n == 0) {
+      p_ = before;
+      return false;
+    }
+    back = before;
+    p_ += n;
+    return true;
+  }
+
+  // Reads an operand of rung elem: the rungs below it pass through, except
+  // the unary one, which first takes its prefix tokens.
+  bool descend(int elem, Node& v) {
+    if (elem >= unary_elem()) {
+      std::size_t const base = prefixes_.size();
       for (;;) {
         char const* const before = p_;
         skip();
@@ -315,10 +320,15 @@ class Parser {
         p_ += n;
         prefixes_.push_back(id);
         // Each prefix is one level of the tree it builds.
-        if (prefixes_.size() - f.prefix_base > max_parse_depth) fail();
+        if (prefixes_.size() - base > max_parse_depth) fail();
+      }
+      if (prefixes_.size() > base) {
+        Frame& f = frames_.emplace_back();
+        f.elem = unary_elem();
+        f.prefix_base = base;
       }
     }
-    return begin(f.elem - 1, reg, ok);
+    return postfix(v);
   }
 
   Node make(OpExpr&& o, std::size_t depth) const {

@@ -1,5 +1,7 @@
 #include <units2/core/unit.hpp>
 
+#include <lang/core/array.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +168,20 @@ TEST(Units2Factors, FromMap) {
     }
     EXPECT_EQ(m, before);
   }
+  // The integer constructor can hold an exponent that has no negation; such a
+  // map could never be written back as text.
+  Factors::Map m{{"m", Exponent(std::numeric_limits<std::int64_t>::min())}};
+  Factors::Map const before = m;
+  try {
+    Factors{std::move(m)};
+    ADD_FAILURE() << "no exception";
+  } catch (units2::core::UnitSyntaxError const& e) {
+    EXPECT_EQ(arg(e, 0), "m");
+    EXPECT_EQ(arg(e, 1), "exponent out of range");
+  }
+  EXPECT_EQ(m, before);
+  Factors const most{Factors::Map{{"m", Exponent(std::numeric_limits<std::int64_t>::min() + 1)}}};
+  EXPECT_EQ(Factors(std::string(most)), most);
 }
 
 TEST(Units2Factors, ExponentIsNormalised) {
@@ -361,6 +377,10 @@ TEST(Units2Conversion, Scaled) {
       {"mmol", "mol", L, Form::Scale, 1.0 / 1000, 0},
       {"V*A", "W", L, Form::Identity, 1, 0},
       {"ohm*A", "V", L, Form::Identity, 1, 0},
+      {"Bq", "Hz", L, Form::Identity, 1, 0},
+      {"mSv", "Gy", L, Form::Scale, 1.0 / 1000, 0},
+      {"lx*m^2", "cd*sr", L, Form::Identity, 1, 0},
+      {"kat", "mol/s", L, Form::Identity, 1, 0},
       {"m^(1/2)", "mm^(1/2)", L, Form::Scale, std::sqrt(1000.0), 0},
       {"1", "1", L, Form::Identity, 1, 0},
   };
@@ -407,7 +427,13 @@ TEST(Units2Converter, RewritesEveryArrayByItsForm) {
                           {"m", "m"}}) {
     SCOPED_TRACE(std::string(from) + " -> " + to);
     Conversion const c = conversion(unit(from), unit(to), ConversionMode::Affine);
+    // Lengths around the converter's block of 8: whole blocks, a tail, both.
     std::vector<std::vector<double>> arrays = {xs, {}, {xs.rbegin(), xs.rend()}};
+    for (std::size_t n : {1, 7, 9, 17}) {
+      std::vector<double> v;
+      for (std::size_t i = 0; i < n; ++i) v.push_back(xs[i % xs.size()] + static_cast<double>(i));
+      arrays.push_back(v);
+    }
     auto const before = arrays;
     Converter(c).apply(arrays.begin(), arrays.end());
     for (std::size_t k = 0; k < arrays.size(); ++k) {
@@ -454,6 +480,104 @@ TEST(Units2Converter, ScaleAndOffsetAreRoundedSeparately) {
   Converter(c).apply(arrays.begin(), arrays.end());
   for (std::size_t i = 0; i < xs.size(); ++i)
     EXPECT_EQ(arrays[0][i], two_roundings(xs[i], c.a(), c.b())) << xs[i];
+}
+
+// Every unit text from reading to a resolved unit: the outcome, and what the
+// failure names.
+TEST(Units2Expr, TextsFromReadingToResolution) {
+  enum Outcome { Valid, NotValid, Syntax, Unknown };
+  struct Case {
+    char const* text;
+    Outcome outcome;
+    char const* detail;  // canonical text, or the unknown name
+  };
+  Case const cases[] = {
+      {"m/s", Valid, "m/s"},
+      {"kg*m^2/s^2", Valid, "kg*m^2/s^2"},
+      {"1/s", Valid, "1/s"},
+      {"1", Valid, "1"},
+      {"m^(1/2)", Valid, "m^(1/2)"},
+      {"us", Valid, "us"},
+      {"mg/dL", Valid, "mg/dL"},
+      {"kW*h", Valid, "h*kW"},
+      {"degC", Valid, "degC"},
+      {"degF", Valid, "degF"},
+      {"mK", Valid, "mK"},
+      {"Bq", Valid, "Bq"},
+      {"mSv", Valid, "mSv"},
+      {"kat", Valid, "kat"},
+      {"lm/sr", Valid, "lm/sr"},
+      {"lx", Valid, "lx"},
+      {"rpm", Valid, "rpm"},
+      {"degC*s", NotValid, "degC*s"},
+      {"degF^2", NotValid, "degF^2"},
+      {"m s", Syntax, ""},
+      {"m/", Syntax, ""},
+      {"m^1.5", Syntax, ""},
+      {"3*m", Syntax, ""},
+      {"meter", Unknown, "meter"},
+      {"kkg", Unknown, "kkg"},
+      {"Kmin", Unknown, "Kmin"},
+      {"kdegF", Unknown, "kdegF"},
+      {"kR", Unknown, "kR"},
+      {"l", Unknown, "l"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      auto const u = unit(c.text);
+      if (c.outcome == Syntax || c.outcome == Unknown) {
+        ADD_FAILURE() << "no exception";
+        continue;
+      }
+      std::ostringstream os;
+      os << u;
+      EXPECT_EQ(os.str(), c.detail);
+      EXPECT_EQ(u.isValid(), c.outcome == Valid);
+    } catch (units2::core::UnitSyntaxError const& e) {
+      EXPECT_EQ(c.outcome, Syntax);
+      EXPECT_EQ(arg(e, 0), c.text);
+    } catch (units2::core::UndefinedUnit const& e) {
+      EXPECT_EQ(c.outcome, Unknown);
+      EXPECT_EQ(arg(e, 0), c.detail);
+    }
+  }
+}
+
+TEST(Units2Expr, MessagesSayWhatIsWrong) {
+  std::string const invalid = unit("degC*m").invalidMessage().formatted();
+  EXPECT_NE(invalid.find("degC*m"), std::string::npos) << invalid;
+  EXPECT_NE(invalid.find("combined with other units"), std::string::npos) << invalid;
+  std::string const power = unit("degC^2").invalidMessage().formatted();
+  EXPECT_NE(power.find("power other than 1"), std::string::npos) << power;
+  try {
+    unit("m/furlong");
+    ADD_FAILURE() << "no exception";
+  } catch (units2::core::UndefinedUnit const& e) {
+    EXPECT_NE(std::string(e.what()).find("furlong"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("UndefinedUnit"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Units2Converter, RewritesArraysOfTheArrayLibraryWithoutTouchingSharers) {
+  namespace lc = lang::core;
+  lc::Array<double> const original(lc::ArraySize{1, 2}, {0, 100});
+  std::vector<lc::Array<double>> arrays = {original, lc::Array<double>(lc::ArraySize{0, 1}),
+                                           lc::Array<double>(lc::ArraySize{2, 1}, {-40, 37})};
+  Converter(conversion(unit("degC"), unit("degF"), ConversionMode::Affine))
+      .apply(arrays.begin(), arrays.end());
+  EXPECT_EQ(std::vector<double>(arrays[0].begin(), arrays[0].end()),
+            (std::vector<double>{32, 212}));
+  EXPECT_EQ(arrays[1].size().numElements(), 0u);
+  EXPECT_EQ(std::vector<double>(arrays[2].begin(), arrays[2].end()),
+            (std::vector<double>{-40, two_roundings(37, 9.0 / 5, 32)}));
+  // The copy that shared storage with it detached before it was written.
+  EXPECT_EQ(std::vector<double>(original.begin(), original.end()), (std::vector<double>{0, 100}));
+
+  // Linear mode between temperature scales converts differences: no offset.
+  lc::Array<double> diff(lc::ArraySize{1, 2}, {10, -5});
+  Converter(conversion(unit("degC"), unit("degF"), ConversionMode::Linear)).apply(&diff, &diff + 1);
+  EXPECT_EQ(std::vector<double>(diff.begin(), diff.end()), (std::vector<double>{18, -9}));
 }
 
 }  // namespace

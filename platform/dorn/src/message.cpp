@@ -173,7 +173,7 @@ constexpr Entry kCatalog[] = {
     {"units2:core", "UndefinedUnit", "The unit '{0}' is not defined."},
     {"units2:core", "UnitSyntaxError", "Syntax error in the unit '{0}': {1}."},
     {"units2:core", "IncompatibleUnits", "The unit '{0}' cannot be converted to '{1}'."},
-    {"units2:core", "InvalidUnit", "Invalid unit: {0}."},
+    {"units2:core", "InvalidUnit", "The unit '{0}' is not valid: {1}."},
     {"lang:core", "InvalidExpressions1", "At least one operand is needed."},
     {"lang:core", "InvalidExpressionsN", "Exactly {0} operand(s) are needed, but {1} were given."},
     {"lang:core", "InvalidOpArity", "The operator '{0}' cannot take {1} operand(s)."},

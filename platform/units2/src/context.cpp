@@ -62,6 +62,14 @@ std::map<std::string, Entry, std::less<>> const& table() {
     m.emplace("T", si(dim({0, 1, -2, -1})));
     m.emplace("H", si(dim({2, 1, -2, -2})));
     m.emplace("Hz", si(dim({0, 0, -1})));
+    m.emplace("Bq", si(dim({0, 0, -1})));
+    m.emplace("Gy", si(dim({2, 0, -2})));
+    m.emplace("Sv", si(dim({2, 0, -2})));
+    m.emplace("kat", si(dim({0, 0, -1, 0, 0, 1})));
+    // Solid angle counts in squared plane angle, like rad itself.
+    m.emplace("sr", si(dim({0, 0, 0, 0, 0, 0, 0, 2})));
+    m.emplace("lm", si(dim({0, 0, 0, 0, 0, 0, 1, 2})));
+    m.emplace("lx", si(dim({-2, 0, 0, 0, 0, 0, 1, 2})));
     m.emplace("L", Entry{{dim({3}), 1e-3L, 0}, true});
     // Units outside the SI.
     m.emplace("min", other(time, 60));

@@ -266,7 +266,8 @@ std::string canonical_text(Factors::Map const& map) {
     if (!out.empty()) out += '*';
     append_factor(out, name, e);
   }
-  if (out.empty()) out = "1";
+  // push_back rather than assigning "1": GCC 12 at -O3 warns falsely (-Wrestrict) there.
+  if (out.empty()) out.push_back('1');
   if (negatives == 0) return out;
   out += '/';
   if (negatives > 1) out += '(';
@@ -289,8 +290,12 @@ UnitSyntaxError::UnitSyntaxError(std::string const& text, std::string const& rea
 Factors::Factors(std::string const& text) : map_(Reader(text).read()) {}
 
 Factors::Factors(Map&& factors) {
-  for (auto const& [name, e] : factors)
+  for (auto const& [name, e] : factors) {
     if (!detail::is_unit_name(name)) throw UnitSyntaxError(name, "not a unit name");
+    // Only the integer constructor can hold this value, and it has no negation:
+    // such a map could never be written as text.
+    if (e.num() == kMin) throw UnitSyntaxError(name, "exponent out of range");
+  }
   for (auto it = factors.begin(); it != factors.end();)
     it = it->second == Exponent(0) ? factors.erase(it) : std::next(it);
   map_ = std::move(factors);

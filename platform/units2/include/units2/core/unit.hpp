@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -70,8 +71,8 @@ class Factors {
   Factors() = default;  // dimensionless
   // Reads a unit text; throws UnitSyntaxError. Names are not looked up here.
   explicit Factors(std::string const& text);
-  // Zero exponents are dropped; a name that is not a unit name throws
-  // UnitSyntaxError (name, reason).
+  // Zero exponents are dropped; a name that is not a unit name, or an exponent
+  // that has no negation (numerator INT64_MIN), throws UnitSyntaxError (name, reason).
   explicit Factors(Map&& factors);
 
   Map const& map() const noexcept { return map_; }
@@ -226,7 +227,7 @@ class Converter {
   Conversion const& conversion() const noexcept { return c_; }
 
   // Rewrites every element of each array in [first, last); an array is anything
-  // whose non-const begin()/end() iterate over doubles. The scale-and-offset
+  // whose non-const begin()/end() are random-access iterators over doubles. The scale-and-offset
   // form scales the whole array, then offsets it in a second pass: two separate
   // roundings per element. The passes are separate loops through memory, so no
   // compiler can contract them into a fused multiply-add.
@@ -260,12 +261,20 @@ class Converter {
   }
 
  private:
+  // Blocks of a fixed length, then the rest: a loop of known length is
+  // vectorised even where the compiler would keep an open-ended loop scalar
+  // (GCC at -O2).
+  static constexpr std::ptrdiff_t kBlock = 8;
   template <class P>
   static void scale(P p, P const e, double const a) {
+    for (; e - p >= kBlock; p += kBlock)
+      for (std::ptrdiff_t i = 0; i < kBlock; ++i) p[i] = p[i] * a;
     for (; p != e; ++p) *p = *p * a;
   }
   template <class P>
   static void offset(P p, P const e, double const b) {
+    for (; e - p >= kBlock; p += kBlock)
+      for (std::ptrdiff_t i = 0; i < kBlock; ++i) p[i] = p[i] + b;
     for (; p != e; ++p) *p = *p + b;
   }
   Conversion c_;

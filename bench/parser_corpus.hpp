@@ -1,0 +1,82 @@
+// A seeded corpus of realistic parameter expressions: arithmetic with
+// numbers and names, calls with arguments, dotted references, matrices, unit
+// bindings, ranges, comparisons and strings.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace d2bench {
+
+// Joins texts by appending, which the optimiser reads without false alarms.
+template <class... Parts>
+std::string cat(Parts const&... parts) {
+  std::string s;
+  (s.append(parts), ...);
+  return s;
+}
+
+inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned seed = 7) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  static char const* const names[] = {"Kp",   "Ki",  "gain", "Ts", "tau", "omega_n", "zeta",
+                                      "mass", "len", "k1",   "k2", "x0",  "offset",  "N"};
+  static char const* const fields[] = {"value", "min", "max", "data", "Kp", "param"};
+  static char const* const numbers[] = {"1", "2", "0.5", "1e-3", "3.14159", "10", "100", "0.01"};
+  static char const* const units[] = {"m", "m/s", "kg", "s", "rad/s", "N*m", "1/s"};
+  auto name = [&] { return std::string(names[pick(14)]); };
+  auto number = [&] { return std::string(numbers[pick(8)]); };
+  std::function<std::string(int)> term = [&](int depth) -> std::string {
+    switch (depth <= 0 ? pick(3) : pick(10)) {
+      case 0:
+        return number();
+      case 1:
+        return name();
+      case 2:
+        return cat(name(), ".", fields[pick(6)]);
+      case 3:
+        return cat(name(), "(", term(depth - 1), ", ", term(depth - 1), ")");
+      case 4:
+        return cat("(", term(depth - 1), " + ", term(depth - 1), ")");
+      case 5:
+        return cat(term(depth - 1), " * ", term(depth - 1));
+      case 6:
+        return cat(term(depth - 1), "^2");
+      case 7:
+        return cat("-", term(depth - 1));
+      case 8:
+        return cat("[", number(), ", ", term(depth - 1), "; ", term(depth - 1), ", ", number(),
+                   "]");
+      default:
+        return cat(term(depth - 1), " / ", term(depth - 1));
+    }
+  };
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    switch (pick(8)) {
+      case 0:
+        out.push_back(cat("{", term(2), ", '", units[pick(7)], "'}"));
+        break;
+      case 1:
+        out.push_back(cat(name(), "(1:", name(), ", end)"));
+        break;
+      case 2:
+        out.push_back(cat(term(2), " > ", number(), " && ", name(), ".enabled"));
+        break;
+      case 3:
+        out.push_back(cat("'", std::string(names[pick(14)]), "_mode'"));
+        break;
+      case 4:
+        out.push_back(cat(number(), ":", number(), ":", name()));
+        break;
+      default:
+        out.push_back(term(3));
+    }
+  }
+  return out;
+}
+
+}  // namespace d2bench
