@@ -5,3 +5,7 @@
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
 #include <data2/core/version.hpp>
+#include <data2/core/colon.hpp>
+#include <data2/core/convert.hpp>
+#include <data2/core/indexing.hpp>
+#include <data2/core/type_text.hpp>
