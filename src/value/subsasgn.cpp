@@ -48,7 +48,7 @@ lc::Array<To> elements_as(lc::Array<From> const& r) {
   if constexpr (std::is_same_v<To, From>) {
     return r;  // shared: it is only read
   } else {
-    lc::Array<To> out(r.size());
+    lc::Array<To> out(r.size(), lc::no_init);
     unsigned long const n = r.size().numElements();
     if (n == 0) return out;
     From const* in = r.begin();

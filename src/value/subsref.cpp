@@ -84,7 +84,7 @@ namespace {
 
 template <class T>
 lc::Array<T> gather_list(lc::Array<T> const& src, Positions const& p, lc::ArraySize size) {
-  lc::Array<T> out(std::move(size));
+  lc::Array<T> out(std::move(size), lc::no_init);
   if (p.count == 0) return out;
   T const* s = src.begin();
   T* o = out.x();
@@ -95,7 +95,7 @@ lc::Array<T> gather_list(lc::Array<T> const& src, Positions const& p, lc::ArrayS
 
 template <class T>
 lc::Array<T> gather(lc::Array<T> const& src, lc::Indexer const& ix) {
-  lc::Array<T> out(ix.size());
+  lc::Array<T> out(ix.size(), lc::no_init);
   if (out.size().numElements() == 0) return out;
   T const* s = src.begin();
   T* o = out.x();
@@ -106,7 +106,7 @@ lc::Array<T> gather(lc::Array<T> const& src, lc::Indexer const& ix) {
 template <class T>
 lc::Array<T> copy_all(lc::Array<T> const& src) {
   unsigned long const n = src.size().numElements();
-  lc::Array<T> out(detail::column(n));
+  lc::Array<T> out(detail::column(n), lc::no_init);
   if (n) std::memcpy(out.x(), src.begin(), n * sizeof(T));
   return out;
 }
