@@ -6,6 +6,7 @@
 #include <data2/core/messages.hpp>
 #include <data2/core/relatable.hpp>
 #include <data2/core/shared_vector.hpp>
+#include <data2/core/value.hpp>
 #include <data2/core/version.hpp>
 #include <data2/core/colon.hpp>
 #include <data2/core/convert.hpp>

@@ -57,22 +57,26 @@ inline bool one_based(double v, unsigned long& p) {
   return inRange && static_cast<double>(p) == v;
 }
 
+// No early exit, so that the loop stays branch-free and vectorises; the
+// offender matters only when there is one, and every offender throws alike.
+template <unsigned long Shift, class T>
+bool fill_positions(T const* in, unsigned long n, unsigned long* o) noexcept {
+  unsigned long bad = 0;
+  for (unsigned long i = 0; i < n; ++i) {
+    unsigned long p;
+    bad |= !one_based(in[i], p);
+    o[i] = p - Shift;
+  }
+  return bad == 0;
+}
+
 template <class T>
 lc::Array<unsigned long> index_positions(lc::Array<T> const& a, bool oneBased) {
   lc::Array<unsigned long> out(a.size());
   unsigned long const n = a.size().numElements();
   if (n == 0) return out;
-  T const* in = a.begin();
-  unsigned long* o = out.x();
-  unsigned long const shift = oneBased ? 0 : 1;
-  // No early exit, so that the loop stays branch-free; the first offender is
-  // looked for only when there is one.
-  bool ok = true;
-  for (unsigned long i = 0; i < n; ++i) {
-    unsigned long p;
-    ok &= one_based(in[i], p);
-    o[i] = p - shift;
-  }
+  bool const ok = oneBased ? fill_positions<0>(a.begin(), n, out.x())
+                           : fill_positions<1>(a.begin(), n, out.x());
   if (!ok) invalid_index_value();
   return out;
 }
@@ -121,19 +125,54 @@ lc::Array<unsigned long> mask_positions(lc::Array<bool> const& m) {
   return out;
 }
 
-void put_element(Sink& sink, bool v) { put_u8(sink, v ? 1 : 0); }
-void put_element(Sink& sink, int v) { put_i32(sink, v); }
-void put_element(Sink& sink, unsigned long v) { put_u64(sink, v); }
-void put_element(Sink& sink, double v) {
-  if (std::isnan(v))
-    v = dorn::detail::GetNaN<double>();
-  else if (std::isinf(v))
-    v = v > 0 ? dorn::detail::GetInf<double>() : -dorn::detail::GetInf<double>();
-  else if (v == 0)
-    v = 0.0;  // -0.0 and +0.0 are one value
+// Element encodings of the fingerprint: big-endian in the element's width.
+template <class U>
+inline void store_be(char* out, U v) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof(U) == 8)
+      v = __builtin_bswap64(v);
+    else if constexpr (sizeof(U) == 4)
+      v = __builtin_bswap32(v);
+  }
+  std::memcpy(out, &v, sizeof v);
+}
+inline void encode(char* out, bool v) noexcept { *out = v ? 1 : 0; }
+inline void encode(char* out, int v) noexcept { store_be(out, static_cast<std::uint32_t>(v)); }
+inline void encode(char* out, unsigned long v) noexcept { store_be<std::uint64_t>(out, v); }
+// One NaN, signed infinities of dorn's own, and -0.0 as +0.0, so that values
+// equal to the array library fingerprint alike; subnormals keep their bits.
+inline void encode(char* out, double v) noexcept {
+  // One test on the magnitude's bits keeps ordinary values off the slow path.
+  std::uint64_t const magnitude = std::bit_cast<std::uint64_t>(v) & 0x7fffffffffffffffULL;
+  if (magnitude >= 0x7ff0000000000000ULL) [[unlikely]] {
+    if (std::isnan(v))
+      v = dorn::detail::GetNaN<double>();
+    else
+      v = v > 0 ? dorn::detail::GetInf<double>() : -dorn::detail::GetInf<double>();
+  } else if (magnitude == 0) {
+    v = 0.0;
+  }
   auto const [hi, lo] = dorn::to_ints(v);
-  put_i32(sink, hi);
-  put_i32(sink, lo);
+  store_be(out, static_cast<std::uint32_t>(hi));
+  store_be(out + 4, static_cast<std::uint32_t>(lo));
+}
+template <class T>
+inline constexpr std::size_t kEncodedWidth = std::is_same_v<T, bool> ? 1 : sizeof(T);
+
+// The elements reach the sink in blocks: one sink call per element costs
+// several times the encoding itself, and only the concatenation counts.
+template <class T>
+void put_elements(Sink& sink, T const* p, unsigned long n) {
+  constexpr std::size_t width = kEncodedWidth<T>;
+  constexpr unsigned long perBlock = 4096 / width;
+  char buf[perBlock * width];
+  while (n != 0) {
+    unsigned long const k = n < perBlock ? n : perBlock;
+    for (unsigned long i = 0; i < k; ++i) encode(buf + i * width, p[i]);
+    sink(buf, k * width);
+    p += k;
+    n -= k;
+  }
 }
 
 std::u16string widen(dorn::BasicTableString<char> const& s) {
@@ -244,7 +283,7 @@ void incorporate_data(Sink& sink, ValueData const& d) {
     lc::ArraySize const& s = a.size();
     put_u64(sink, s.size());
     for (unsigned long e : s) put_u64(sink, e);
-    for (auto const& x : a) put_element(sink, x);
+    put_elements(sink, a.begin(), s.numElements());
   });
 }
 

@@ -305,7 +305,7 @@ DATA2_CORE_API bool operator==(Type const& a, Type const& b);
 // The array type's user string; a double type with a unit that has factors
 // shows as "{<array type>, '<unit text>'}".
 DATA2_CORE_API std::u16string to_user_string(Type const& t);
-// The type text: <<name, <extents>, 'unit'>>
+// The type text, which TypeParser reads back: <<name, <extents>, 'unit'>>
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Type const& t);
 
 }  // namespace data2::core
