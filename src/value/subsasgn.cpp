@@ -3,6 +3,7 @@
 #include <data2/core/convert.hpp>
 #include <data2/core/indexing.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -73,9 +74,11 @@ lc::Array<T> result_array(lc::Array<T> const& t, lc::ArraySize const& size) {
   lc::IndexerBuilder b(size);
   for (std::size_t k = 0; k < S.size(); ++k) b.append_(lc::CountingRange{S(k)});
   lc::Indexer const ix = b;
-  T const* in = t.begin();
-  T* o = out.x();
-  ix.for_each([&](unsigned long p) { o[p] = *in++; });
+  ix.for_each_run([o = out.x(), in = t.begin()](unsigned long p, unsigned long n) mutable {
+    T* to = o + p;
+    for (unsigned long k = 0; k < n; ++k) to[k] = in[k];
+    in += n;
+  });
   return out;
 }
 
@@ -107,11 +110,16 @@ void write(lc::Array<T>& out, lc::Array<T> const& r, Write w, Positions const& p
       return;
     }
     case Write::Dim:
-      ix->for_each([&](unsigned long q) { o[q] = *in++; });
+      ix->for_each_run([o, in](unsigned long q, unsigned long n) mutable {
+        T* to = o + q;
+        for (unsigned long k = 0; k < n; ++k) to[k] = in[k];
+        in += n;
+      });
       return;
     case Write::DimOne: {
       T const v = in[0];
-      ix->for_each([&](unsigned long q) { o[q] = v; });
+      ix->for_each_run(
+          [o, v](unsigned long q, unsigned long n) { std::fill(o + q, o + q + n, v); });
       return;
     }
   }

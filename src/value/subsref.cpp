@@ -97,9 +97,13 @@ template <class T>
 lc::Array<T> gather(lc::Array<T> const& src, lc::Indexer const& ix) {
   lc::Array<T> out(ix.size(), lc::no_init);
   if (out.size().numElements() == 0) return out;
-  T const* s = src.begin();
-  T* o = out.x();
-  ix.for_each([&](unsigned long p) { *o++ = s[p]; });
+  ix.for_each_run([o = out.x(), s = src.begin()](unsigned long p, unsigned long n) mutable {
+    // A plain loop: the compiler's vector copy beats a library call on the
+    // column-sized stretches that dominate here.
+    T const* from = s + p;
+    for (unsigned long k = 0; k < n; ++k) o[k] = from[k];
+    o += n;
+  });
   return out;
 }
 
