@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -112,6 +113,25 @@ void Hand_Perm(benchmark::State& st) {
   for (auto _ : st) {
     std::vector<double> out(kPicks);
     for (unsigned long i = 0; i < kPicks; ++i) out[i] = d.a[d.picks[i]];
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// The same gather from the one-based double indices the subscript holds,
+// checked as any caller-facing loop must check them.
+void HandFromDoubles_Perm(benchmark::State& st) {
+  Data const& d = data();
+  std::vector<double> idx(kPicks);
+  for (unsigned long i = 0; i < kPicks; ++i) idx[i] = static_cast<double>(d.picks[i] + 1);
+  for (auto _ : st) {
+    std::vector<double> out(kPicks);
+    bool ok = true;
+    for (unsigned long i = 0; i < kPicks; ++i) {
+      double const v = idx[i];
+      ok &= v >= 1 && v <= double(kN * kN) && v == std::floor(v);
+      out[i] = d.a[ok ? static_cast<unsigned long>(v) - 1 : 0];
+    }
+    if (!ok) st.SkipWithError("bad index");
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -243,6 +263,7 @@ BENCHMARK(Eigen_Cols)->Unit(benchmark::kMicrosecond);
 #endif
 BENCHMARK(Subsref_Perm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Hand_Perm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandFromDoubles_Perm)->Unit(benchmark::kMicrosecond);
 #ifdef D2_HAVE_EIGEN
 BENCHMARK(Eigen_Perm)->Unit(benchmark::kMicrosecond);
 #endif
