@@ -22,24 +22,31 @@ Value const& RefArg::value() const {
   return *v;
 }
 
-std::uint8_t compare(RefArg const& a, RefArg const& b) {
+namespace {
+// Visiting throws "invalid visit" for a subscript that holds no alternative.
+void check(RefArg const& a) {
   a.visit([](auto const&) {});
-  b.visit([](auto const&) {});
+}
+}  // namespace
+
+std::uint8_t compare(RefArg const& a, RefArg const& b) {
+  check(a);
+  check(b);
   if (a.id() != b.id()) return a.id() < b.id() ? 1 : 2;
   if (a.is_colon()) return 0;
   return compare(a.value(), b.value());
 }
 
 bool operator==(RefArg const& a, RefArg const& b) {
-  a.visit([](auto const&) {});
-  b.visit([](auto const&) {});
+  check(a);
+  check(b);
   if (a.id() != b.id()) return false;
   return a.is_colon() || a.value() == b.value();
 }
 
 bool equal_ignore_annotation(RefArg const& a, RefArg const& b) {
-  a.visit([](auto const&) {});
-  b.visit([](auto const&) {});
+  check(a);
+  check(b);
   if (a.id() != b.id()) return false;
   return a.is_colon() || equal_ignore_annotation(a.value(), b.value());
 }
@@ -55,13 +62,13 @@ std::uint64_t hash_value(RefArg const& a) {
 }
 
 void incorporate_data(Sink& sink, RefArg const& a) {
-  a.visit([](auto const&) {});
+  check(a);
   put_u64(sink, a.id());
   if (!a.is_colon()) incorporate_data(sink, a.value());
 }
 
 void strip_annotation_inplace(RefArg& a) {
-  a.visit([](auto const&) {});
+  check(a);
   if (a.is_colon()) return;
   Value v = a.value();
   a = RefArg();  // drop this subscript's reference so that only `v` may share
