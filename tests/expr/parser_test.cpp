@@ -317,12 +317,28 @@ void* deep_walks(void* arg) {
   return nullptr;
 }
 
+// The bound holds for the builds callers run. The sanitizers' frames carry
+// redzones and their shadow bookkeeping, several times the plain size, so
+// their builds check the same walks on a stack four times as large.
+#if defined(__SANITIZE_ADDRESS__)
+#define D2_ASAN_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define D2_ASAN_FRAMES 1
+#endif
+#endif
+#ifdef D2_ASAN_FRAMES
+constexpr std::size_t deep_walk_stack = std::size_t{4} << 20;
+#else
+constexpr std::size_t deep_walk_stack = std::size_t{1} << 20;
+#endif
+
 TEST(ParseExpr, DeepTreesOnASmallStack) {
   Deep deep;
   for (auto const& t : deep_texts()) deep.trees.push_back(parse_expr(t));
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_attr_setstacksize(&attr, deep_walk_stack);
   pthread_t th;
   ASSERT_EQ(pthread_create(&th, &attr, &deep_walks, &deep), 0);
   pthread_join(th, nullptr);
