@@ -390,3 +390,43 @@ TEST(Subsasgn, SizesBeyondMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every write variant exists once per target element type.
+template <class T>
+class SubsasgnTyped : public ::testing::Test {};
+using ElementTypes = ::testing::Types<bool, int, unsigned long, double>;
+TYPED_TEST_SUITE(SubsasgnTyped, ElementTypes);
+
+TYPED_TEST(SubsasgnTyped, WriteVariantsKeepTheElementType) {
+  using T = TypeParam;
+  Value const t = val(arr<T>({2, 2}, {T(0), T(0), T(0), T(0)}));
+  Value const one = val(arr<T>({1, 1}, {T(1)}));
+  Value const pair = val(arr<T>({2, 1}, {T(1), T(1)}));
+  struct Case {
+    char const* name;
+    RefArgs subs;
+    Value assigned;
+    std::vector<unsigned long> extents;
+    std::vector<T> elements;
+  };
+  Case const cases[] = {
+      {"colon, one element", {colon()}, one, {2, 2}, {T(1), T(1), T(1), T(1)}},
+      {"list", {row({4, 1})}, val(arr<T>({1, 2}, {T(1), T(0)})), {2, 2}, {T(0), T(0), T(0), T(1)}},
+      {"by dimension", {colon(), at(2)}, pair, {2, 2}, {T(0), T(0), T(1), T(1)}},
+      {"grows by dimension", {at(1), at(3)}, one, {2, 3}, {T(0), T(0), T(0), T(0), T(1), T(0)}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value const r = subsasgn(t, c.subs, c.assigned);
+    EXPECT_EQ(r.data().id(), lc::type::id_of_v<T>);
+    EXPECT_EQ(extents(r), c.extents);
+    EXPECT_EQ(elements<T>(r), c.elements);
+  }
+  // A double assigned into any element type is converted element by element.
+  Value const r = subsasgn(t, {at(1)}, scalar(3.0));
+  EXPECT_EQ(elements<T>(r)[0], T(3.0));
+}
+
+}  // namespace
