@@ -2,9 +2,12 @@
 #pragma once
 
 #include <data2/core/alternatives.hpp>
+#include <data2/core/colon.hpp>
+#include <data2/core/convert.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/expr.hpp>
 #include <data2/core/hash.hpp>
+#include <data2/core/indexing.hpp>
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
 #include <data2/core/parser.hpp>
@@ -14,5 +17,6 @@
 #include <data2/core/resolve.hpp>
 #include <data2/core/shared_vector.hpp>
 #include <data2/core/tokens.hpp>
+#include <data2/core/type_text.hpp>
 #include <data2/core/value.hpp>
 #include <data2/core/version.hpp>

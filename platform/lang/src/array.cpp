@@ -61,18 +61,22 @@ namespace detail {
 
 static_assert(alignof(ArrayBlock) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-ArrayBlock* allocate_block(unsigned long n, std::size_t elementSize) {
+ArrayBlock* allocate_block_uninitialized(unsigned long n, std::size_t elementSize) {
   if (n > (std::numeric_limits<std::size_t>::max() - sizeof(ArrayBlock)) / elementSize)
     throw std::bad_array_new_length();
-  std::size_t const bytes = n * elementSize;
-  void* p = ::operator new(sizeof(ArrayBlock) + bytes);
-  auto* b = ::new (p) ArrayBlock{1};
-  std::memset(block_data(b), 0, bytes);
+  void* p = ::operator new(sizeof(ArrayBlock) + n * elementSize);
+  return ::new (p) ArrayBlock{1};
+}
+
+ArrayBlock* allocate_block(unsigned long n, std::size_t elementSize) {
+  ArrayBlock* b = allocate_block_uninitialized(n, elementSize);
+  std::memset(block_data(b), 0, n * elementSize);
   return b;
 }
 
+// Every element is overwritten at once, so the block is not zeroed first.
 ArrayBlock* clone_block(ArrayBlock const* b, unsigned long n, std::size_t elementSize) {
-  ArrayBlock* c = allocate_block(n, elementSize);
+  ArrayBlock* c = allocate_block_uninitialized(n, elementSize);
   std::memcpy(block_data(c), block_data(const_cast<ArrayBlock*>(b)), n * elementSize);
   return c;
 }

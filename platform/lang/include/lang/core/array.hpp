@@ -49,6 +49,8 @@ inline void* block_data(ArrayBlock* b) noexcept { return b + 1; }
 // A block of n > 0 zero bytes-filled elements; std::bad_array_new_length when
 // n * elementSize does not fit in memory arithmetic.
 ArrayBlock* allocate_block(unsigned long n, std::size_t elementSize);
+// The same without zeroing: for arrays whose every element is written at once.
+ArrayBlock* allocate_block_uninitialized(unsigned long n, std::size_t elementSize);
 // A private block holding a copy of the n elements of b.
 ArrayBlock* clone_block(ArrayBlock const* b, unsigned long n, std::size_t elementSize);
 void free_block(ArrayBlock* b) noexcept;
@@ -60,6 +62,12 @@ inline void release(ArrayBlock* b) noexcept {
 }
 [[noreturn]] void throw_element_count(unsigned long expected, std::size_t actual);
 }  // namespace detail
+
+// Tag of the constructor that leaves the elements unset.
+struct NoInit {
+  explicit NoInit() = default;
+};
+inline constexpr NoInit no_init{};
 
 // A pointer taken from a non-const accessor writes only this array as long as
 // the array is not copied; copy it after writing, not before.
@@ -76,6 +84,13 @@ class Array {
   explicit Array(ArraySize size)
       : block_(size.numElements() ? detail::allocate_block(size.numElements(), sizeof(T))
                                   : nullptr),
+        size_(std::move(size)) {}
+  // Elements left unset, for a caller that writes every one of them before the
+  // array is read or copied.
+  Array(ArraySize size, NoInit)
+      : block_(size.numElements()
+                   ? detail::allocate_block_uninitialized(size.numElements(), sizeof(T))
+                   : nullptr),
         size_(std::move(size)) {}
   // The elements in linear order; std::invalid_argument unless there are
   // exactly size.numElements() of them.

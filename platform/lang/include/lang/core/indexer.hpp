@@ -148,6 +148,12 @@ class Indexer {
   // captures by reference (an output cursor) can live in registers.
   template <class F>
   [[gnu::always_inline]] inline void for_each(F&& f) const;
+  // Calls f(first, n) for every stretch of n consecutive positions first,
+  // first + 1, ... in iteration order: a whole stretch where the innermost
+  // dimension is a contiguous counting range, single positions (n = 1)
+  // otherwise. Lets a caller move contiguous blocks at once.
+  template <class F>
+  [[gnu::always_inline]] inline void for_each_run(F&& f) const;
 
  private:
   friend class IndexerBuilder;
@@ -219,6 +225,44 @@ inline void Indexer::for_each(F&& f) const {
   }
   // Odometer over the outer dimensions; the offset is kept up to date by
   // swapping one dimension's term at a time (unsigned arithmetic wraps back).
+  unsigned long few[8] = {};
+  std::unique_ptr<unsigned long[]> many;
+  unsigned long* const c = nd <= 8 ? few : (many = std::make_unique<unsigned long[]>(nd)).get();
+  for (;;) {
+    walk_inner(off);
+    std::size_t d = 1;
+    for (; d < nd; ++d) {
+      Dim const& D = dims_[d];
+      off -= D.at(c[d]);
+      if (++c[d] < D.len) {
+        off += D.at(c[d]);
+        break;
+      }
+      c[d] = 0;
+      off += D.at(0);
+    }
+    if (d == nd) return;
+  }
+}
+
+template <class F>
+inline void Indexer::for_each_run(F&& f) const {
+  if (count_ == 0) return;
+  Dim const in = dims_[0];
+  auto walk_inner = [&](unsigned long off) {
+    if (!in.list && in.stride == 1) {
+      f(off, in.len);
+    } else {
+      for (unsigned long c = 0; c < in.len; ++c) f(off + in.at(c), 1UL);
+    }
+  };
+  std::size_t const nd = dims_.size();
+  unsigned long off = base_;
+  for (std::size_t d = 1; d < nd; ++d) off += dims_[d].at(0);
+  if (nd == 1) {
+    walk_inner(off);
+    return;
+  }
   unsigned long few[8] = {};
   std::unique_ptr<unsigned long[]> many;
   unsigned long* const c = nd <= 8 ? few : (many = std::make_unique<unsigned long[]>(nd)).get();

@@ -1,0 +1,109 @@
+// Indexed reference and indexed assignment on concrete values. A subscript is
+// a colon or an index value (positive whole numbers, or a logical mask); one
+// subscript indexes the elements in linear order, several index by dimension,
+// the last one spanning all later dimensions.
+//
+//   using data2::core::RefArg;
+//   data2::core::Value col = data2::core::subsref(a, {RefArg(), RefArg(two)});          // a(:, 2)
+//   data2::core::Value b = data2::core::subsasgn(a, {RefArg(five)}, x);                 // a(5) = x
+#pragma once
+
+#include <data2/core/export.hpp>
+#include <data2/core/hash.hpp>
+#include <data2/core/value.hpp>
+
+#include <lang/core/tmpl/expressions.hpp>
+
+#include <cstdint>
+#include <iosfwd>
+#include <variant>
+
+namespace data2::core {
+
+// The colon subscript: all colons are equal.
+struct RefColon {
+  friend bool operator==(RefColon, RefColon) noexcept { return true; }
+};
+
+// One subscript: alternative 0 a colon, 1 an index value (sharing the value's
+// record). Nothing is cached.
+class DATA2_CORE_API RefArg {
+ public:
+  using Variant = std::variant<RefColon, Value>;
+
+  RefArg() noexcept = default;
+  RefArg(RefColon) noexcept {}
+  RefArg(Value v) noexcept : v_(std::in_place_index<1>, std::move(v)) {}
+
+  RefArg(RefArg const& o) : v_(o.checked("bad visit")) {}
+  RefArg(RefArg&& o) : v_(std::move(o.checked("bad visit"))) {}
+  RefArg& operator=(RefArg o) noexcept {
+    swap(*this, o);
+    return *this;
+  }
+  ~RefArg() = default;
+  friend void swap(RefArg& a, RefArg& b) noexcept { a.v_.swap(b.v_); }
+
+  std::uint64_t id() const noexcept { return v_.index(); }
+  bool is_colon() const noexcept { return v_.index() == 0; }
+  Variant const& data() const noexcept { return v_; }
+  // The index value; dorn::BadGet for a colon.
+  Value const& value() const;
+
+  // f(RefColon) or f(Value); "invalid visit" when no alternative is held.
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit(std::forward<F>(f), checked("invalid visit"));
+  }
+
+ private:
+  [[noreturn]] static void fail(char const* what);
+  Variant const& checked(char const* what) const {
+    if (v_.valueless_by_exception()) fail(what);
+    return v_;
+  }
+  Variant& checked(char const* what) {
+    if (v_.valueless_by_exception()) fail(what);
+    return v_;
+  }
+
+  Variant v_;
+};
+
+using RefArgs = lang::core::tmpl::Expressions<RefArg>;
+
+// A colon orders before a value; values as Value orders them (data, then unit).
+DATA2_CORE_API std::uint8_t compare(RefArg const& a, RefArg const& b);
+DATA2_CORE_API bool operator==(RefArg const& a, RefArg const& b);
+// combine(content, index): content 0 for a colon, the value's hash otherwise.
+DATA2_CORE_API std::uint64_t hash_value(RefArg const& a);
+// The index (8 bytes), then for a value its data's and its unit's fingerprint.
+DATA2_CORE_API void incorporate_data(Sink& sink, RefArg const& a);
+DATA2_CORE_API bool equal_ignore_annotation(RefArg const& a, RefArg const& b);
+// A value gets a private record; nothing else changes.
+DATA2_CORE_API void strip_annotation_inplace(RefArg& a);
+// ":" for a colon, the value as Value prints.
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, RefArg const& a);
+
+// value(subscripts): the selected elements, with the source's element type and
+// unit. Message exceptions (component "tarvon:common:data2:core:ref"):
+// InvalidEmptyIndexing without subscripts, IndexExceedsMatrixDimensions for a
+// position beyond its subscript's span; subsindex's InvalidUnitedIndex and
+// InvalidIndexValue come first, subscript by subscript.
+DATA2_CORE_API Value subsref(Value const& value, RefArgs const& subscripts);
+
+// target(subscripts) = assigned: a new value with the target's element type and
+// unit, grown where the subscripts reach beyond a vector (one subscript) or
+// beyond any dimension (at least as many subscripts as dimensions). The
+// assigned value is converted affinely to the target's unit, then element by
+// element to the target's element type (doubles to integers truncate and
+// saturate, NaN gives 0). A repeated position keeps the last element written.
+// Errors, in this order: subscript conversion; IndexedMatrixCannotBeResized,
+// IndexedArrayCannotBeResized; ColonIndexAssignElementCountMismatch,
+// IndexAssignElementCountMismatch, SubsassignDimMismatch; unit conversion; a
+// grown size that cannot be held (std::length_error from the size, or
+// std::bad_alloc). Target and assigned value are never changed.
+DATA2_CORE_API Value subsasgn(Value const& target, RefArgs const& subscripts,
+                              Value const& assigned);
+
+}  // namespace data2::core

@@ -1,0 +1,41 @@
+// The text form of a Type: the element type name, the extents and the quoted
+// unit between double angle brackets. operator<< of Type writes it (value.hpp);
+// TypeParser reads it back. The parser is also the unit context of the unit it
+// reads.
+//
+//   data2::core::TypeParser parse;
+//   data2::core::Type t = parse("<<double, <2, 3>, 'm/s'>>");
+//   std::ostringstream os;  os << t;   // reads back through parse to an equal Type
+#pragma once
+
+#include <data2/core/export.hpp>
+#include <data2/core/value.hpp>
+
+#include <units2/core/unit.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace data2::core {
+
+class DATA2_CORE_API TypeParser : public units2::core::ContextGetter {
+ public:
+  // Text that is not a type text: a missing or unexpected character, an early
+  // end, a name that names no element type, or an extent beyond 64 bits.
+  class DATA2_CORE_API InvalidTypeString : public std::logic_error {
+   public:
+    InvalidTypeString();
+  };
+
+  TypeParser() = default;
+
+  // Reads the whole text. Blanks (isspace) are allowed around every token
+  // except inside "<<" and ">>"; the unit text between the quotes is taken
+  // unchanged. Besides InvalidTypeString: boost::bad_lexical_cast for a name
+  // the element-type reader cannot read (an empty one), the unit library's
+  // exceptions for unit text it cannot read, and the unit rule's
+  // Type::InvalidUnit / Type::InvalidTypeForUnit.
+  Type operator()(std::string const& text) const;
+};
+
+}  // namespace data2::core

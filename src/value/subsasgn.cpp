@@ -1,0 +1,204 @@
+#include "subscripts.hpp"
+
+#include <data2/core/convert.hpp>
+#include <data2/core/indexing.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+namespace data2::core {
+
+namespace lc = lang::core;
+namespace msg = tarvon::common::data2::core;
+using detail::Positions;
+
+namespace {
+
+// One element of the assigned value in the target's element type.
+template <class To, class From>
+To element(From x) noexcept {
+  if constexpr (std::is_same_v<To, From>) {
+    return x;
+  } else if constexpr (std::is_same_v<To, bool>) {
+    return x != 0;  // NaN is not 0
+  } else if constexpr (std::is_same_v<From, bool>) {
+    return static_cast<To>(x ? 1 : 0);
+  } else if constexpr (std::is_same_v<From, double>) {
+    // Truncation toward zero, saturated to the target's range; NaN gives 0.
+    using L = std::numeric_limits<To>;
+    if (std::isnan(x)) return 0;
+    if (x <= static_cast<double>(L::lowest())) return L::lowest();
+    // 2^31 and 2^64 are exact doubles; everything below them truncates in range.
+    if (x >= static_cast<double>(L::max()) + 1.0) return L::max();
+    return static_cast<To>(x);
+  } else if constexpr (std::is_same_v<To, double>) {
+    return static_cast<double>(x);  // int exactly, unsigned long to the nearest
+  } else if constexpr (std::is_same_v<To, unsigned long>) {
+    return static_cast<unsigned long>(x);  // int: modulo 2^64
+  } else {
+    return static_cast<int>(static_cast<std::uint32_t>(x));  // the low 32 bits
+  }
+}
+
+template <class To, class From>
+lc::Array<To> elements_as(lc::Array<From> const& r) {
+  if constexpr (std::is_same_v<To, From>) {
+    return r;  // shared: it is only read
+  } else {
+    lc::Array<To> out(r.size(), lc::no_init);
+    unsigned long const n = r.size().numElements();
+    if (n == 0) return out;
+    From const* in = r.begin();
+    To* o = out.x();
+    for (unsigned long i = 0; i < n; ++i) o[i] = element<To>(in[i]);
+    return out;
+  }
+}
+
+// The target's elements in an array of the new size: a copy when the size is
+// unchanged, else the old elements in the leading block of a new array.
+template <class T>
+lc::Array<T> result_array(lc::Array<T> const& t, lc::ArraySize const& size) {
+  lc::ArraySize const& S = t.size();
+  if (size == S) {
+    lc::Array<T> out = t;
+    out.x();  // a private block
+    return out;
+  }
+  lc::Array<T> out(size);
+  if (S.numElements() == 0) return out;
+  lc::IndexerBuilder b(size);
+  for (std::size_t k = 0; k < S.size(); ++k) b.append_(lc::CountingRange{S(k)});
+  lc::Indexer const ix = b;
+  ix.for_each_run([o = out.x(), in = t.begin()](unsigned long p, unsigned long n) mutable {
+    T* to = o + p;
+    for (unsigned long k = 0; k < n; ++k) to[k] = in[k];
+    in += n;
+  });
+  return out;
+}
+
+enum class Write { Colon, ColonOne, List, ListOne, Dim, DimOne };
+
+template <class T>
+void write(lc::Array<T>& out, lc::Array<T> const& r, Write w, Positions const& p,
+           lc::Indexer const* ix) {
+  T* o = out.x();
+  T const* in = r.begin();
+  switch (w) {
+    case Write::Colon:
+      if (p.count) std::memcpy(o, in, p.count * sizeof(T));
+      return;
+    case Write::ColonOne: {
+      T const v = in[0];
+      for (unsigned long i = 0; i < p.count; ++i) o[i] = v;
+      return;
+    }
+    case Write::List: {
+      unsigned long const* pos = p.list->begin();
+      for (unsigned long i = 0; i < p.count; ++i) o[pos[i]] = in[i];
+      return;
+    }
+    case Write::ListOne: {
+      unsigned long const* pos = p.list->begin();
+      T const v = in[0];
+      for (unsigned long i = 0; i < p.count; ++i) o[pos[i]] = v;
+      return;
+    }
+    case Write::Dim:
+      ix->for_each_run([o, in](unsigned long q, unsigned long n) mutable {
+        T* to = o + q;
+        for (unsigned long k = 0; k < n; ++k) to[k] = in[k];
+        in += n;
+      });
+      return;
+    case Write::DimOne: {
+      T const v = in[0];
+      ix->for_each_run(
+          [o, v](unsigned long q, unsigned long n) { std::fill(o + q, o + q + n, v); });
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Value subsasgn(Value const& target, RefArgs const& subscripts, Value const& assigned) {
+  std::size_t const n = subscripts.size();
+  if (n == 0) msg::raise(msg::ref::InvalidEmptyIndexing());
+  ValueData const& T = target.data();
+  lc::ArraySize const& S = T.size();
+  lc::ArraySize const& RS = assigned.data().size();
+  unsigned long const rn = RS.numElements();
+
+  // Every subscript is converted before any size is looked at.
+  std::vector<Positions> subs;
+  subs.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) subs.push_back(detail::positions(subscripts[k], S, k, n));
+
+  lc::ArraySize size;
+  Write w = Write::Dim;
+  std::optional<lc::Indexer> ix;
+  if (n == 1) {
+    Positions const& p = subs[0];
+    unsigned long const u = p.required();
+    size = S;
+    if (S.numElements() < u) {
+      if (!detail::is_vector(S)) msg::raise(msg::ref::IndexedMatrixCannotBeResized());
+      size = S(0) == 1 ? detail::row(u) : detail::column(u);
+    }
+    if (p.colon) {
+      if (p.count == rn)
+        w = Write::Colon;
+      else if (rn == 1)
+        w = Write::ColonOne;
+      else
+        detail::raise_ref("ColonIndexAssignElementCountMismatch");
+    } else {
+      if (p.count == rn)
+        w = Write::List;
+      else if (rn == 1)
+        w = Write::ListOne;
+      else
+        detail::raise_ref("IndexAssignElementCountMismatch");
+    }
+  } else {
+    std::size_t const d = S.size();
+    std::vector<unsigned long> ext;
+    if (n < d) {
+      for (std::size_t k = 0; k + 1 < n; ++k) ext.push_back(std::max(S(k), subs[k].required()));
+      // The last subscript spans the folded trailing dimensions, which never grow.
+      if (end(S, n - 1, n) < subs[n - 1].required())
+        msg::raise(msg::ref::IndexedArrayCannotBeResized());
+      for (std::size_t k = n - 1; k < d; ++k) ext.push_back(S(k));
+    } else {
+      for (std::size_t k = 0; k < n; ++k) ext.push_back(std::max(S(k), subs[k].required()));
+    }
+    size = lc::ArraySize(ext.data(), ext.size());
+    ix.emplace(detail::make_indexer(size, subs));
+    lc::ArraySize const& sel = ix->size();
+    if (sel == RS || (sel.numElements() == 0 && rn == 0))
+      w = Write::Dim;
+    else if (rn == 1)
+      w = Write::DimOne;
+    else
+      msg::raise(msg::ref::SubsassignDimMismatch());
+  }
+
+  Value const r = convert(assigned, target.unit(), linear_affine::AFFINE);
+  ValueData out = T.visit([&](auto const& t) -> ValueData {
+    using E = typename std::decay_t<decltype(t)>::value_type;
+    lc::Array<E> const rr =
+        r.data().visit([](auto const& a) -> lc::Array<E> { return elements_as<E>(a); });
+    lc::Array<E> res = result_array(t, size);
+    write(res, rr, w, subs[0], ix ? &*ix : nullptr);
+    return res;
+  });
+  return Value(out, target.unit());
+}
+
+}  // namespace data2::core

@@ -1,0 +1,169 @@
+#include "subscripts.hpp"
+
+#include <data2/core/indexing.hpp>
+
+#include <dorn/message.hpp>
+
+#include <cstring>
+#include <ostream>
+
+namespace data2::core {
+
+namespace lc = lang::core;
+using detail::Positions;
+
+// ---- RefArg ---------------------------------------------------------------
+
+void RefArg::fail(char const* what) { throw std::logic_error(what); }
+
+Value const& RefArg::value() const {
+  Value const* v = std::get_if<1>(&checked("invalid visit"));
+  if (!v) throw dorn::BadGet("data2::core::Value");
+  return *v;
+}
+
+namespace {
+// Visiting throws "invalid visit" for a subscript that holds no alternative.
+void check(RefArg const& a) {
+  a.visit([](auto const&) {});
+}
+}  // namespace
+
+std::uint8_t compare(RefArg const& a, RefArg const& b) {
+  check(a);
+  check(b);
+  if (a.id() != b.id()) return a.id() < b.id() ? 1 : 2;
+  if (a.is_colon()) return 0;
+  return compare(a.value(), b.value());
+}
+
+bool operator==(RefArg const& a, RefArg const& b) {
+  check(a);
+  check(b);
+  if (a.id() != b.id()) return false;
+  return a.is_colon() || a.value() == b.value();
+}
+
+bool equal_ignore_annotation(RefArg const& a, RefArg const& b) {
+  check(a);
+  check(b);
+  if (a.id() != b.id()) return false;
+  return a.is_colon() || equal_ignore_annotation(a.value(), b.value());
+}
+
+std::uint64_t hash_value(RefArg const& a) {
+  std::uint64_t const content = a.visit([](auto const& x) -> std::uint64_t {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Value>)
+      return hash_value(x);
+    else
+      return 0;
+  });
+  return combine(content, a.id());
+}
+
+void incorporate_data(Sink& sink, RefArg const& a) {
+  check(a);
+  put_u64(sink, a.id());
+  if (!a.is_colon()) incorporate_data(sink, a.value());
+}
+
+void strip_annotation_inplace(RefArg& a) {
+  check(a);
+  if (a.is_colon()) return;
+  Value v = a.value();
+  a = RefArg();  // drop this subscript's reference so that only `v` may share
+  strip_annotation_inplace(v);
+  a = RefArg(std::move(v));
+}
+
+std::ostream& operator<<(std::ostream& os, RefArg const& a) {
+  return a.visit([&](auto const& x) -> std::ostream& {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Value>)
+      return os << x;
+    else
+      return os << ':';
+  });
+}
+
+// ---- subsref --------------------------------------------------------------
+
+namespace {
+
+template <class T>
+lc::Array<T> gather_list(lc::Array<T> const& src, Positions const& p, lc::ArraySize size) {
+  lc::Array<T> out(std::move(size), lc::no_init);
+  if (p.count == 0) return out;
+  T const* s = src.begin();
+  T* o = out.x();
+  unsigned long const* pos = p.list->begin();
+  for (unsigned long i = 0, n = p.count; i < n; ++i) o[i] = s[pos[i]];
+  return out;
+}
+
+template <class T>
+lc::Array<T> gather(lc::Array<T> const& src, lc::Indexer const& ix) {
+  lc::Array<T> out(ix.size(), lc::no_init);
+  if (out.size().numElements() == 0) return out;
+  ix.for_each_run([o = out.x(), s = src.begin()](unsigned long p, unsigned long n) mutable {
+    // A plain loop: the compiler's vector copy beats a library call on the
+    // column-sized stretches that dominate here.
+    T const* from = s + p;
+    for (unsigned long k = 0; k < n; ++k) o[k] = from[k];
+    o += n;
+  });
+  return out;
+}
+
+template <class T>
+lc::Array<T> copy_all(lc::Array<T> const& src) {
+  unsigned long const n = src.size().numElements();
+  lc::Array<T> out(detail::column(n), lc::no_init);
+  if (n) std::memcpy(out.x(), src.begin(), n * sizeof(T));
+  return out;
+}
+
+void check_below(Positions const& p, unsigned long bound) {
+  for (unsigned long q : p)
+    if (q >= bound) detail::raise_ref("IndexExceedsMatrixDimensions");
+}
+
+// The shape of a linear selection: the index's, or the source's orientation
+// when both are vectors and the source has more than one element.
+lc::ArraySize linear_shape(lc::ArraySize const& source, lc::ArraySize const& index,
+                           unsigned long k) {
+  if (detail::is_vector(index) && detail::is_vector(source) && source.numElements() > 1)
+    return source(0) == 1 ? detail::row(k) : detail::column(k);
+  return index;
+}
+
+}  // namespace
+
+Value subsref(Value const& value, RefArgs const& subscripts) {
+  std::size_t const n = subscripts.size();
+  if (n == 0)
+    tarvon::common::data2::core::raise(tarvon::common::data2::core::ref::InvalidEmptyIndexing());
+  ValueData const& data = value.data();
+  lc::ArraySize const& S = data.size();
+
+  if (n == 1) {
+    Positions const p = detail::positions(subscripts[0], S, 0, 1);
+    if (p.colon)
+      return Value(data.visit([](auto const& a) -> ValueData { return copy_all(a); }),
+                   value.unit());
+    check_below(p, S.numElements());
+    lc::ArraySize shape = linear_shape(S, p.list->size(), p.count);
+    return Value(data.visit([&](auto const& a) -> ValueData { return gather_list(a, p, shape); }),
+                 value.unit());
+  }
+
+  std::vector<Positions> subs;
+  subs.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    subs.push_back(detail::positions(subscripts[k], S, k, n));
+    if (!subs.back().colon) check_below(subs.back(), end(S, k, n));
+  }
+  lc::Indexer const ix = detail::make_indexer(S, subs);
+  return Value(data.visit([&](auto const& a) -> ValueData { return gather(a, ix); }), value.unit());
+}
+
+}  // namespace data2::core
