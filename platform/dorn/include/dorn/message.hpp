@@ -30,7 +30,8 @@ class BaseMsgID {
 
   void setComponent(std::string c) { component_ = std::move(c); }
   void setKey(std::string k) { key_ = std::move(k); }
-  void addArgument(MsgArgument a) { arguments_.push_back(std::move(a)); }
+  // Out of line: inlined variant moves trip a false -Wmaybe-uninitialized in GCC 12.
+  void addArgument(MsgArgument a);
 
   std::string const& component() const noexcept { return component_; }
   std::string const& key() const noexcept { return key_; }
