@@ -230,7 +230,14 @@ void Message::formattedMessage_(std::string& out) const { format(id_, out); }
 void Message::formattedMessage_(std::u16string& out) const { format(id_, out); }
 
 MessageException::MessageException(Message message) {
-  std::string what = message.formatted();
+  // what() is a C string: a zero byte from an argument would cut off the key.
+  std::string what;
+  for (char c : message.formatted()) {
+    if (c == '\0')
+      what += "\\0";
+    else
+      what += c;
+  }
   what += " [";
   what += message.id().component();
   what += ':';
