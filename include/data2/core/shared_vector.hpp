@@ -1,0 +1,326 @@
+// dorn::SharedVector<T>: the copy-on-write vector that holds every list of the
+// trees. A value is one pointer: null is the empty vector, otherwise it points
+// to a heap block made of three 64-bit header words (reference count, capacity,
+// size) followed by `capacity` element slots. Copies share the block; a change
+// writes in place only when the block is held by this vector alone and has room,
+// otherwise it builds a new block of copies, so a copy never sees a change.
+// Blocks are malloc'd with a power-of-two byte size. Every change gives the
+// strong guarantee: if an allocation or an element's copy throws, the vector
+// keeps its old content. Element access is read-only: a shared block is never
+// written through a reference handed out.
+//
+//   dorn::SharedVector<int> a{1, 2, 3};
+//   dorn::SharedVector<int> b = a;   // shares a's block
+//   b.push_back(4);                  // b gets its own block; a still holds 1, 2, 3
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace dorn {
+
+namespace detail {
+// The block header. The count is 1 when the block is made; the holder that
+// brings it to 0 destroys the elements and frees the block.
+struct SharedVectorHeader {
+  std::atomic<std::int64_t> count;
+  std::uint64_t capacity;
+  std::uint64_t size;
+};
+static_assert(sizeof(SharedVectorHeader) == 24);
+}  // namespace detail
+
+template <class T>
+class SharedVector {
+ public:
+  using value_type = T;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using const_reference = T const&;
+  using reference = T const&;
+  using const_iterator = T const*;
+  using iterator = T const*;
+
+  SharedVector() noexcept = default;
+  explicit SharedVector(size_type n) : p_(build(n, [](T* slot, size_type) { ::new (slot) T(); })) {}
+  SharedVector(size_type n, T const& value)
+      : p_(build(n, [&](T* slot, size_type) { ::new (slot) T(value); })) {}
+  // An empty list gives the null vector.
+  SharedVector(std::initializer_list<T> list)
+      : p_(build(list.size(), [&](T* slot, size_type i) { ::new (slot) T(list.begin()[i]); })) {}
+  SharedVector(SharedVector const& other) noexcept : p_(other.p_) { retain(p_); }
+  SharedVector(SharedVector&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  ~SharedVector() { release(p_); }
+
+  // The new block is retained before the old one is released, so assigning a
+  // vector to itself, or from inside one of its own elements, is harmless.
+  SharedVector& operator=(SharedVector const& other) noexcept {
+    Header* old = p_;
+    p_ = other.p_;
+    retain(p_);
+    release(old);
+    return *this;
+  }
+  SharedVector& operator=(SharedVector&& other) noexcept {
+    if (this != &other) {
+      Header* old = p_;
+      p_ = std::exchange(other.p_, nullptr);
+      release(old);
+    }
+    return *this;
+  }
+
+  // Reading. A null vector reads as the static empty block of its element type,
+  // so begin() == end() there too, and two vectors hold the same block exactly
+  // when their begin() pointers are equal.
+  T const& operator[](size_type i) const noexcept { return begin()[i]; }
+  T const& front() const noexcept { return begin()[0]; }
+  T const& back() const noexcept { return begin()[size() - 1]; }
+  T const* begin() const noexcept { return elements(header()); }
+  T const* end() const noexcept { return begin() + size(); }
+  bool empty() const noexcept { return size() == 0; }
+  size_type size() const noexcept { return header()->size; }
+  size_type capacity() const noexcept { return header()->capacity; }
+  // Holders of the block; 0 for the null vector.
+  long use_count() const noexcept {
+    return p_ ? static_cast<long>(p_->count.load(std::memory_order_acquire)) : 0;
+  }
+
+  void swap(SharedVector& other) noexcept { std::swap(p_, other.p_); }
+  friend void swap(SharedVector& a, SharedVector& b) noexcept { a.swap(b); }
+
+  // Changing. Positions are pointers into this vector ([begin(), end()]); the
+  // pointers returned are inside the block held afterwards.
+  void push_back(T const& value) {
+    Header* h = p_;
+    if (h && h->size < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
+      ::new (static_cast<void*>(elements(h) + h->size)) T(value);
+      ++h->size;
+      return;
+    }
+    append_slow(value);
+  }
+  void push_back(T&& value) {
+    Header* h = p_;
+    if (h && h->size < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
+      ::new (static_cast<void*>(elements(h) + h->size)) T(std::move(value));
+      ++h->size;
+      return;
+    }
+    append_slow(std::move(value));
+  }
+
+  // insert returns a pointer to the first inserted element.
+  T const* insert(T const* pos, T const& value) {
+    return replace(index(pos), index(pos), 1, [&](T* slot, size_type) { ::new (slot) T(value); });
+  }
+  T const* insert(T const* pos, T&& value) {
+    return replace(index(pos), index(pos), 1,
+                   [&](T* slot, size_type) { ::new (slot) T(std::move(value)); });
+  }
+  T const* insert(T const* pos, size_type n, T const& value) {
+    return replace(index(pos), index(pos), n, [&](T* slot, size_type) { ::new (slot) T(value); });
+  }
+
+  // Does nothing on an empty vector.
+  void pop_back() {
+    if (!empty()) replace(size() - 1, size(), 0, no_elements);
+  }
+  // erase returns a pointer to the element that followed the erased range.
+  T const* erase(T const* pos) { return erase(pos, pos + 1); }
+  T const* erase(T const* first, T const* last) {
+    return replace(index(first), index(last), 0, no_elements);
+  }
+  void clear() { replace(0, size(), 0, no_elements); }
+
+  void resize(size_type n) {
+    if (n < size())
+      replace(n, size(), 0, no_elements);
+    else
+      replace(size(), size(), n - size(), [](T* slot, size_type) { ::new (slot) T(); });
+  }
+  void resize(size_type n, T const& value) {
+    if (n < size())
+      replace(n, size(), 0, no_elements);
+    else
+      replace(size(), size(), n - size(), [&](T* slot, size_type) { ::new (slot) T(value); });
+  }
+  void assign(size_type n, T const& value) {
+    replace(0, size(), n, [&](T* slot, size_type) { ::new (slot) T(value); });
+  }
+
+  // Appends b's elements in order. An empty left side simply shares b's block;
+  // an empty right side leaves the left one untouched.
+  friend SharedVector& operator+=(SharedVector& a, SharedVector const& b) {
+    if (b.empty()) return a;
+    if (a.empty()) return a = b;
+    T const* src = b.begin();  // stays valid: a's old block lives until the end
+    a.replace(a.size(), a.size(), b.size(),
+              [src](T* slot, size_type i) { ::new (slot) T(src[i]); });
+    return a;
+  }
+  // As above; b ends empty. Its elements are moved out when it held them alone.
+  friend SharedVector& operator+=(SharedVector& a, SharedVector&& b) {
+    if (&a == &b) return a += static_cast<SharedVector const&>(b);
+    if (b.empty()) return a;
+    if (a.empty()) return a = std::move(b);
+    if constexpr (std::is_nothrow_move_constructible_v<T>) {
+      if (b.p_->count.load(std::memory_order_acquire) == 1) {
+        T* src = elements(b.p_);
+        a.replace(a.size(), a.size(), b.size(),
+                  [src](T* slot, size_type i) { ::new (slot) T(std::move(src[i])); });
+        b = SharedVector();
+        return a;
+      }
+    }
+    a += static_cast<SharedVector const&>(b);
+    b = SharedVector();
+    return a;
+  }
+
+ private:
+  using Header = detail::SharedVectorHeader;
+  static constexpr std::uint64_t kHeaderBytes = sizeof(Header);
+
+  Header* p_ = nullptr;
+
+  // Serves the reads of null vectors and is never written.
+  static Header const* empty_header() noexcept {
+    static constinit Header const empty{1, 0, 0};
+    return &empty;
+  }
+  Header const* header() const noexcept { return p_ ? p_ : empty_header(); }
+  static T* elements(Header const* h) noexcept {
+    return reinterpret_cast<T*>(const_cast<Header*>(h) + 1);
+  }
+  size_type index(T const* pos) const noexcept { return static_cast<size_type>(pos - begin()); }
+  static constexpr auto no_elements = [](T*, size_type) {};
+
+  static void retain(Header* h) noexcept {
+    if (h) h->count.fetch_add(1);
+  }
+  static void release(Header* h) noexcept {
+    if (h && h->count.fetch_sub(1) == 1) destroy(h);
+  }
+  // Destroys the elements from the last to the first and frees the block.
+  static void destroy(Header* h) noexcept {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      T* e = elements(h);
+      for (std::uint64_t i = h->size; i > 0; --i) e[i - 1].~T();
+    }
+    std::free(h);
+  }
+
+  // A block for n elements: the smallest power of two of bytes that holds the
+  // header and n slots; the capacity is every whole slot that fits.
+  static Header* allocate(size_type n) {
+    static_assert(alignof(T) <= alignof(Header), "element slots follow a 24-byte header");
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    if (n > (max - kHeaderBytes) / sizeof(T)) throw std::bad_alloc();
+    std::uint64_t bytes = kHeaderBytes + static_cast<std::uint64_t>(n) * sizeof(T);
+    if (bytes > (std::uint64_t{1} << 63)) throw std::bad_alloc();
+    bytes = std::bit_ceil(bytes);
+    if (bytes > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+    void* raw = std::malloc(static_cast<std::size_t>(bytes));
+    if (!raw) throw std::bad_alloc();
+    return ::new (raw) Header{1, (bytes - kHeaderBytes) / sizeof(T), 0};
+  }
+
+  // Constructs n elements at the end of the block h (which has room for them)
+  // with make(slot, i); on a throw, destroys those already made and rethrows.
+  template <class Make>
+  static void construct_back(Header* h, size_type n, Make& make) {
+    T* e = elements(h) + h->size;
+    size_type done = 0;
+    try {
+      for (; done < n; ++done) make(e + done, done);
+    } catch (...) {
+      for (; done > 0; --done) e[done - 1].~T();
+      throw;
+    }
+    h->size += n;
+  }
+  // Copies n elements to the end of the block h (which has room for them).
+  static void copy_back(Header* h, T const* src, size_type n) {
+    if constexpr (std::is_trivially_copy_constructible_v<T>) {
+      if (n != 0) std::memcpy(static_cast<void*>(elements(h) + h->size), src, n * sizeof(T));
+      h->size += n;
+    } else {
+      auto copy = [src](T* slot, size_type i) { ::new (slot) T(src[i]); };
+      construct_back(h, n, copy);
+    }
+  }
+
+  // A new block of n elements made by make(slot, i); null for n = 0.
+  template <class Make>
+  static Header* build(size_type n, Make make) {
+    if (n == 0) return nullptr;
+    Header* h = allocate(n);
+    try {
+      construct_back(h, n, make);
+    } catch (...) {
+      destroy(h);
+      throw;
+    }
+    return h;
+  }
+
+  // The one changing operation: replaces the elements [f, l) by k new ones made
+  // by make(slot, i), and returns a pointer to position f afterwards. The new
+  // elements are made at the end of the block before anything else changes and
+  // are then rotated into place, so make() may read an element of this vector.
+  template <class Make>
+  T const* replace(size_type f, size_type l, size_type k, Make make) {
+    size_type const n = size();
+    if (k == 0 && f == l) return begin() + f;
+    if (k > std::numeric_limits<size_type>::max() - n) throw std::bad_alloc();
+    if (p_ && p_->count.load(std::memory_order_acquire) == 1 && p_->capacity - n >= k) {
+      construct_back(p_, k, make);
+      T* e = elements(p_);
+      std::rotate(e + f, e + n, e + n + k);
+      if (l > f) {
+        std::rotate(e + f + k, e + l + k, e + n + k);
+        for (size_type i = n + k; i > n + k - (l - f); --i) e[i - 1].~T();
+        p_->size -= l - f;
+      }
+      return e + f;
+    }
+    size_type const kept = n - (l - f);
+    if (kept + k == 0) {
+      release(std::exchange(p_, nullptr));
+      return begin();
+    }
+    Header* h = allocate(kept + k);
+    try {
+      T const* old = begin();
+      copy_back(h, old, f);
+      copy_back(h, old + l, n - l);
+      construct_back(h, k, make);
+    } catch (...) {
+      destroy(h);
+      throw;
+    }
+    T* e = elements(h);
+    std::rotate(e + f, e + kept, e + kept + k);
+    release(std::exchange(p_, h));
+    return e + f;
+  }
+
+  template <class V>
+  void append_slow(V&& value) {
+    size_type const n = size();
+    replace(n, n, 1, [&](T* slot, size_type) { ::new (slot) T(std::forward<V>(value)); });
+  }
+};
+
+}  // namespace dorn
