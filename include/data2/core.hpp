@@ -1,7 +1,11 @@
 // data2::core: every public header of the library.
 #pragma once
 
+#include <data2/core/arg_spec.hpp>
+#include <data2/core/constant_expr.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/type_expr.hpp>
+#include <data2/core/unit_expr.hpp>
 #include <data2/core/version.hpp>

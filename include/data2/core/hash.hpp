@@ -44,7 +44,8 @@ std::uint64_t hash_range(It first, It last, HashFn&& hash) {
 inline std::uint64_t hash_bytes(char const* p, std::size_t n) noexcept {
   std::uint64_t h = 0;
   for (std::size_t i = 0; i < n; ++i)
-    h = combine(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(p[i]))));
+    h = combine(
+        h, static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(p[i]))));
   return h;
 }
 
