@@ -13,6 +13,7 @@
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
+#include <data2/core/relatable.hpp>
 
 #include <lang/core/constant.hpp>
 #include <lang/core/leaves.hpp>
@@ -206,8 +207,9 @@ class DATA2_CORE_API ColonLength : public detail::RecordHandle {
   ConstantExpr const& stop() const noexcept;
 };
 
-// The 29 alternatives, in id order.
-class DATA2_CORE_API ConstantExpr {
+// The 29 alternatives, in id order. <, <=, > and >= follow compare, so a
+// pair that compares 3 is neither less nor greater.
+class DATA2_CORE_API ConstantExpr : public dorn::Relatable<ConstantExpr, dorn::NativeEquality> {
  public:
   using Op = lang::core::tmpl::Op<ConstantExpr, false>;
   using Accum = lang::core::tmpl::Accum<ConstantExpr>;
