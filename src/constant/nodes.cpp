@@ -110,7 +110,15 @@ UnitQuotient::UnitQuotient(UnitExpr const& num, UnitExpr const& den)
 UnitExpr const& UnitQuotient::num() const noexcept { return Access::get(*this).num; }
 UnitExpr const& UnitQuotient::den() const noexcept { return Access::get(*this).den; }
 
-UnitPower::UnitPower() : UnitPower(UnitExpr(), ConstantExpr(lang::core::Constant(0.0))) {}
+namespace {
+// The double 0, made once.
+ConstantExpr const& double_zero() {
+  static ConstantExpr const zero{lang::core::Constant(0.0)};
+  return zero;
+}
+}  // namespace
+
+UnitPower::UnitPower() : UnitPower(UnitExpr(), double_zero()) {}
 UnitPower::UnitPower(UnitExpr const& base, ConstantExpr const& exponent)
     : RecordHandle(make_record<rec::UnitPower>(base, exponent)) {}
 UnitExpr const& UnitPower::base() const noexcept { return Access::get(*this).base; }
