@@ -6,6 +6,8 @@
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/relatable.hpp>
+#include <data2/core/shared_vector.hpp>
 #include <data2/core/type_expr.hpp>
 #include <data2/core/unit_expr.hpp>
 #include <data2/core/version.hpp>

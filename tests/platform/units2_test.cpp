@@ -392,6 +392,9 @@ TEST(Units2Conversion, Failures) {
                std::invalid_argument);
   // A factor beyond the double range would turn every element into inf or 0.
   EXPECT_THROW(conversion(unit("Tm^400"), unit("m^400"), ConversionMode::Linear), std::range_error);
+  // A unit converts to itself exactly even when its own scale leaves the range.
+  EXPECT_EQ(conversion(unit("nm^812"), unit("nm^812"), ConversionMode::Affine).form(),
+            Form::Identity);
 }
 
 TEST(Units2Converter, RewritesEveryArrayByItsForm) {

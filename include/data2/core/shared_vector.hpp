@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -58,6 +59,11 @@ class SharedVector {
   // An empty list gives the null vector.
   SharedVector(std::initializer_list<T> list)
       : p_(build(list.size(), [&](T* slot, size_type i) { ::new (slot) T(list.begin()[i]); })) {}
+  // The elements of [first, last) in order; an empty range gives the null vector.
+  template <std::forward_iterator It>
+  SharedVector(It first, It last)
+      : p_(build(static_cast<size_type>(std::distance(first, last)),
+                 [&first](T* slot, size_type) { ::new (slot) T(*first++); })) {}
   SharedVector(SharedVector const& other) noexcept : p_(other.p_) { retain(p_); }
   SharedVector(SharedVector&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   ~SharedVector() { release(p_); }
@@ -102,20 +108,28 @@ class SharedVector {
   // Changing. Positions are pointers into this vector ([begin(), end()]); the
   // pointers returned are inside the block held afterwards.
   void push_back(T const& value) {
+    // The size is read once: the element store could otherwise force a reload.
     Header* h = p_;
-    if (h && h->size < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
-      ::new (static_cast<void*>(elements(h) + h->size)) T(value);
-      ++h->size;
-      return;
+    if (h) {
+      std::uint64_t const n = h->size;
+      if (n < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
+        ::new (static_cast<void*>(elements(h) + n)) T(value);
+        h->size = n + 1;
+        return;
+      }
     }
     append_slow(value);
   }
   void push_back(T&& value) {
+    // The size is read once: the element store could otherwise force a reload.
     Header* h = p_;
-    if (h && h->size < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
-      ::new (static_cast<void*>(elements(h) + h->size)) T(std::move(value));
-      ++h->size;
-      return;
+    if (h) {
+      std::uint64_t const n = h->size;
+      if (n < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
+        ::new (static_cast<void*>(elements(h) + n)) T(std::move(value));
+        h->size = n + 1;
+        return;
+      }
     }
     append_slow(std::move(value));
   }

@@ -161,6 +161,9 @@ Conversion conversion(Expr const& from, Expr const& to, ConversionMode mode) {
   Expr::Rec const& f = *from.rec_;
   Expr::Rec const& t = *to.rec_;
   if (f.dimension != t.dimension) throw IncompatibleUnits(from, to);
+  // Equal units convert exactly, even where their scales leave the range of
+  // long double (nm^812).
+  if (from == to) return Conversion{};
   // y = (x * sf + of - ot) / st, computed in extended precision and rounded
   // once to double.
   long double const a = f.scale / t.scale;
