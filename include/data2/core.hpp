@@ -1,13 +1,22 @@
 // data2::core: every public header of the library.
 #pragma once
 
+#include <data2/core/alternatives.hpp>
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/constant_expr.hpp>
 #include <data2/core/export.hpp>
+#include <data2/core/expr.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/op.hpp>
+#include <data2/core/parser.hpp>
+#include <data2/core/printer.hpp>
+#include <data2/core/queries.hpp>
 #include <data2/core/relatable.hpp>
+#include <data2/core/resolve.hpp>
 #include <data2/core/shared_vector.hpp>
+#include <data2/core/tokens.hpp>
 #include <data2/core/type_expr.hpp>
 #include <data2/core/unit_expr.hpp>
+#include <data2/core/value.hpp>
 #include <data2/core/version.hpp>

@@ -11,6 +11,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,9 @@ namespace data2::core {
 namespace {
 
 using E = ConstantExpr;
+
+// No enclosing operator: top level, braces, brackets, argument lists.
+constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
 
 // Level of a node written with the parenthesis rule: bracketed when the
 // context binds tighter, or equally tight in a slot other than the first.

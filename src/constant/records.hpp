@@ -155,6 +155,4 @@ struct Access {
 
 }  // namespace detail
 
-inline constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
-
 }  // namespace data2::core

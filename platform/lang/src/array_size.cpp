@@ -27,12 +27,14 @@ ArraySize::ArraySize(unsigned long const* dims, std::size_t count)
     }
   }
   std::size_t const nd = std::max<std::size_t>(n, 2);
+  std::shared_ptr<unsigned long[]> large;
   unsigned long* out = small_;
   if (nd > kInline) {
-    large_.reset(new unsigned long[nd]);
-    out = large_.get();
+    large = std::make_shared<unsigned long[]>(nd);
+    out = large.get();
   }
   std::fill(std::copy(dims, dims + n, out), out + nd, 1UL);
+  large_ = std::move(large);
   n_ = nd;
   elements_ = empty ? 0 : product;
 }
@@ -40,12 +42,9 @@ ArraySize::ArraySize(unsigned long const* dims, std::size_t count)
 ArraySize::ArraySize(std::initializer_list<unsigned long> dims)
     : ArraySize(dims.begin(), dims.size()) {}
 
-ArraySize::ArraySize(ArraySize const& o) : n_(o.n_), elements_(o.elements_) {
+ArraySize::ArraySize(ArraySize const& o) noexcept
+    : n_(o.n_), elements_(o.elements_), large_(o.large_) {
   std::copy(o.small_, o.small_ + kInline, small_);
-  if (o.large_) {
-    large_.reset(new unsigned long[n_]);
-    std::copy(o.large_.get(), o.large_.get() + n_, large_.get());
-  }
 }
 
 ArraySize::ArraySize(ArraySize&& o) noexcept

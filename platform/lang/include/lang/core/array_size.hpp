@@ -28,7 +28,8 @@ class ArraySize {
   ArraySize(unsigned long const* dims, std::size_t count);
   ArraySize(std::initializer_list<unsigned long> dims);
 
-  ArraySize(ArraySize const& o);
+  // Copies never allocate: a long extent list is shared, it never changes.
+  ArraySize(ArraySize const& o) noexcept;
   ArraySize(ArraySize&& o) noexcept;
   ArraySize& operator=(ArraySize o) noexcept;
   ~ArraySize() = default;
@@ -54,7 +55,7 @@ class ArraySize {
   std::size_t n_;
   unsigned long elements_;
   unsigned long small_[kInline];
-  std::unique_ptr<unsigned long[]> large_;  // only when n_ > kInline
+  std::shared_ptr<unsigned long const[]> large_;  // only when n_ > kInline
 };
 
 bool operator==(ArraySize const& a, ArraySize const& b) noexcept;

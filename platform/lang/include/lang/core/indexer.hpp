@@ -9,10 +9,13 @@
 //   lang::core::Indexer ix = b;  ix.for_each([&](unsigned long p) { *out++ = src[p]; });
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <ranges>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,24 @@ struct CountingRange {
 
 class Indexer;
 
+namespace detail {
+// Ranges whose positions can be read in place, without a copy.
+template <class R>
+concept ContiguousPositions = std::ranges::contiguous_range<R const> &&
+                              std::same_as < std::remove_cv_t<std::ranges::range_value_t<R const>>,
+unsigned long > ;
+
+// Any owner becomes a shared handle; a shared_ptr is taken as it is.
+template <class O>
+std::shared_ptr<void const> hold(O&& owner) {
+  using D = std::remove_cvref_t<O>;
+  if constexpr (std::is_convertible_v<D, std::shared_ptr<void const>>)
+    return std::forward<O>(owner);
+  else
+    return std::make_shared<D const>(std::forward<O>(owner));
+}
+}  // namespace detail
+
 class IndexerBuilder {
  public:
   explicit IndexerBuilder(ArraySize size);
@@ -36,6 +57,12 @@ class IndexerBuilder {
                           std::span<unsigned long const> positions);
   // The next subscript: the counting range [0, n).
   IndexerBuilder& append_(CountingRange range);
+  // The next subscript: (owner, positions), where positions is any forward
+  // range of unsigned positions. A contiguous list of unsigned long is read in
+  // place (an owning one is kept with the owner); any other range, type-erased
+  // ones included, is read once here, so the walk never goes through it.
+  template <class Owner, class R>
+  IndexerBuilder& append_(std::pair<Owner, R> positions);
 
   // Checks every range against the span of its subscript: std::invalid_argument
   // without subscripts, std::out_of_range for a position (or a counting range)
@@ -77,10 +104,10 @@ class Indexer {
 
     Iterator() noexcept = default;
 
-    unsigned long dereference() const noexcept { return outer_ + inner().at(c_); }
+    unsigned long dereference() const noexcept { return outer_ + inner_.at(c_); }
     void increment() noexcept {
       ++i_;
-      if (++c_ == inner().len && i_ != ix_->count_) {
+      if (++c_ == inner_.len && i_ != ix_->count_) {
         c_ = 0;
         outer_ = ix_->outer_offset(++j_);
       }
@@ -102,13 +129,12 @@ class Indexer {
    private:
     friend class Indexer;
     Iterator(Indexer const* ix, unsigned long i) noexcept;
-    Dim const& inner() const noexcept { return ix_->dims_[0]; }
-
     Indexer const* ix_ = nullptr;
-    unsigned long i_ = 0;      // position in the selection
-    unsigned long c_ = 0;      // counter of the innermost dimension
-    unsigned long j_ = 0;      // linear counter over the outer dimensions
-    unsigned long outer_ = 0;  // offset contributed by the outer dimensions
+    Dim inner_{nullptr, 1, 0};  // a copy of the innermost dimension, read per element
+    unsigned long i_ = 0;       // position in the selection
+    unsigned long c_ = 0;       // counter of the innermost dimension
+    unsigned long j_ = 0;       // linear counter over the outer dimensions
+    unsigned long outer_ = 0;   // offset contributed by the outer dimensions
   };
 
   // The selection's size: one extent per subscript, the length of its range.
@@ -118,9 +144,10 @@ class Indexer {
   Iterator end() const noexcept { return Iterator(this, count_); }
 
   // Calls f(position) for every selected element, in iteration order; the
-  // innermost dimension is a tight loop.
+  // innermost dimension is a tight loop. Always inlined, so that the state f
+  // captures by reference (an output cursor) can live in registers.
   template <class F>
-  void for_each(F&& f) const;
+  [[gnu::always_inline]] inline void for_each(F&& f) const;
 
  private:
   friend class IndexerBuilder;
@@ -135,13 +162,43 @@ class Indexer {
 };
 
 inline Indexer::Iterator::Iterator(Indexer const* ix, unsigned long i) noexcept
-    : ix_(ix), i_(i), outer_(ix->base_) {
+    : ix_(ix),
+      inner_(ix->dims_.empty() ? Dim{nullptr, 1, 0} : ix->dims_[0]),
+      i_(i),
+      outer_(ix->base_) {
   if (i != 0) return;
   for (std::size_t d = 1; d < ix->dims_.size(); ++d) outer_ += ix->dims_[d].at(0);
 }
 
+template <class Owner, class R>
+IndexerBuilder& IndexerBuilder::append_(std::pair<Owner, R> positions) {
+  auto in_place = [](auto const& r) {
+    auto const first = std::ranges::begin(r);
+    return std::span<unsigned long const>(std::to_address(first),
+                                          static_cast<std::size_t>(std::ranges::end(r) - first));
+  };
+  if constexpr (detail::ContiguousPositions<R> && std::ranges::borrowed_range<R>) {
+    std::span<unsigned long const> const s = in_place(std::as_const(positions.second));
+    return append_(detail::hold(std::move(positions.first)), s);
+  } else if constexpr (detail::ContiguousPositions<R>) {
+    // The range owns its positions: keep it, and read the kept copy.
+    auto kept = std::make_shared<std::pair<Owner, R> const>(std::move(positions));
+    std::span<unsigned long const> const s = in_place(kept->second);
+    return append_(std::shared_ptr<void const>(std::move(kept)), s);
+  } else {
+    auto list = std::make_shared<std::vector<unsigned long>>();
+    for (auto&& p : positions.second) {
+      static_assert(std::unsigned_integral<std::remove_cvref_t<decltype(p)>>,
+                    "positions must be unsigned");
+      list->push_back(p);
+    }
+    std::span<unsigned long const> const s(*list);
+    return append_(std::shared_ptr<void const>(std::move(list)), s);
+  }
+}
+
 template <class F>
-void Indexer::for_each(F&& f) const {
+inline void Indexer::for_each(F&& f) const {
   if (count_ == 0) return;
   Dim const in = dims_[0];
   auto walk_inner = [&](unsigned long off) {
@@ -162,7 +219,9 @@ void Indexer::for_each(F&& f) const {
   }
   // Odometer over the outer dimensions; the offset is kept up to date by
   // swapping one dimension's term at a time (unsigned arithmetic wraps back).
-  std::vector<unsigned long> c(nd, 0);
+  unsigned long few[8] = {};
+  std::unique_ptr<unsigned long[]> many;
+  unsigned long* const c = nd <= 8 ? few : (many = std::make_unique<unsigned long[]>(nd)).get();
   for (;;) {
     walk_inner(off);
     std::size_t d = 1;

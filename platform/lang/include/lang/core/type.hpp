@@ -103,3 +103,8 @@ decltype(auto) dispatch(Id id, F&& f) {
 }
 
 }  // namespace lang::core::type
+
+namespace lang::core {
+// Callers name it from the library's namespace as well.
+using type::to_user_name;
+}  // namespace lang::core

@@ -1,0 +1,82 @@
+// Hash and equality of large expression trees: the first hash_value walks the
+// tree and fills every cache, later calls read the root's cache; equality of
+// two equal trees built separately walks both, while trees whose hashes differ
+// are told apart at the root.
+#include <data2/core/expr.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace data2::core;
+
+dorn::ZelId zid(char const* t) {
+  return dorn::detail::ZelIdCheck{}(t, std::char_traits<char>::length(t));
+}
+
+// A tree of about `nodes` Expr nodes, mixing operators, calls, matrices and
+// leaves; `seed` varies one leaf so that trees can be made unequal.
+Expr build(long nodes, long seed) {
+  if (nodes <= 1) {
+    char const digit[1] = {static_cast<char>('0' + seed % 10)};
+    return Expr(dorn::detail::NumberStringCheck{}(digit, 1));
+  }
+  long rest = nodes - 1;
+  Expr l = build(rest / 2, seed), r = build(rest - rest / 2, seed + 1);
+  switch (nodes % 3) {
+    case 0:
+      return Expr(OpExpr(op::ADD, l, r));
+    case 1:
+      return Expr(VarExpr(VarEntry(zid("f"), Argument(l), Argument(r))));
+    default:
+      return Expr(MatrixExpr(Row(l), Row(r)));
+  }
+}
+
+constexpr long kNodes = 100000;
+
+void BM_HashFirstCall(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Expr e = build(state.range(0), 0);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(hash_value(e));
+    state.PauseTiming();
+    e = Expr();  // release outside the timed region
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HashFirstCall)->Arg(1000)->Arg(10000)->Arg(kNodes)->Unit(benchmark::kMicrosecond);
+
+void BM_HashLaterCall(benchmark::State& state) {
+  Expr e = build(kNodes, 0);
+  hash_value(e);
+  for (auto _ : state) benchmark::DoNotOptimize(hash_value(e));
+}
+BENCHMARK(BM_HashLaterCall)->Unit(benchmark::kMicrosecond);
+
+void BM_EqualSeparatelyBuilt(benchmark::State& state) {
+  Expr a = build(state.range(0), 0), b = build(state.range(0), 0);
+  hash_value(a);
+  hash_value(b);
+  for (auto _ : state) benchmark::DoNotOptimize(a == b);
+}
+BENCHMARK(BM_EqualSeparatelyBuilt)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(kNodes)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_UnequalDifferentHashes(benchmark::State& state) {
+  Expr a = build(kNodes, 0), b = build(kNodes, 1);
+  hash_value(a);
+  hash_value(b);
+  for (auto _ : state) benchmark::DoNotOptimize(a == b);
+}
+BENCHMARK(BM_UnequalDifferentHashes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+// The reader of parameter expression text: numbers, strings, `end`, matrices,
+// dotted variable references with call or index arguments, unit bindings
+// {expr, 'unit'}, parentheses, and the prefix, postfix and binary operators of
+// the operator table, whose tokens and binding levels it derives from that table.
+//
+//   data2::core::Expr e = data2::core::parse_expr("{x + 1, 'm/s'}");
+//   std::string text = data2::core::to_string(e);      // "{x + 1, 'm/s'}"
+//   try { data2::core::parse_expr("1 2"); } catch (dorn::MessageException const& x) { /*
+//   SyntaxError */ }
+#pragma once
+
+#include <data2/core/export.hpp>
+#include <data2/core/expr.hpp>
+
+#include <cstddef>
+#include <string>
+
+namespace data2::core {
+
+// The deepest nesting parse_expr accepts: no path from the root of the tree
+// to a leaf holds more than this many nodes (a left-folded chain such as
+// 1+1+...+1 counts one level per operator), and brackets of any kind nest no
+// deeper. Deeper text is a syntax error, so every walk over a parsed tree stays
+// well inside a small thread stack.
+inline constexpr std::size_t max_parse_depth = 1000;
+
+// Parses the whole text into an Expr; the text is not changed. Malformed text,
+// or text nested deeper than max_parse_depth, throws a dorn::MessageException
+// with component "tarvon:common:data2:core:expr", key "SyntaxError" and one
+// argument: the text as read, after the blank that a number like "2." gets
+// before a dotted operator ("2.^x" is read as "2 .^x"). Errors of the
+// identifier, number and unit-text checks pass through unchanged.
+DATA2_CORE_API Expr parse_expr(std::string const& text);
+
+}  // namespace data2::core

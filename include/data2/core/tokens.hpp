@@ -1,0 +1,157 @@
+// Value tokens: the flat text form in which a Value travels through expression
+// text. A token is a string token (an element type name, a unit text) or a
+// numeric token (the written form of one number); a value becomes the list
+//   type name, d, n1 ... nd, the N elements in storage order, unit text
+// and ValueTokensToValue reads such a list back. as_zel (and operator<<)
+// render one token as expression text: numbers as written, strings quoted.
+//
+//   std::vector<ValueToken> t = value_to_value_tokens(v);   // 'double', 2, 1, 1, 2.5, 'm'
+//   std::string arg = as_zel(t.front());                    // "'double'"
+//   boost::optional<Value> back = ValueTokensToValue()(t);  // equal to v
+//
+// Tokens follow the node protocol. The hash of the text is cached in the token
+// (0 = not computed); it never takes part in compare or fingerprint, and
+// equality uses it only to reject unequal texts early.
+#pragma once
+
+#include <data2/core/export.hpp>
+#include <data2/core/hash.hpp>
+#include <data2/core/value.hpp>
+
+#include <units2/core/unit.hpp>
+
+#include <boost/optional.hpp>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace data2::core {
+
+namespace detail {
+// Defined only by tests that need to forge an out-of-range alternative index.
+struct TestPeer;
+}  // namespace detail
+
+class ValueToken;
+DATA2_CORE_API std::uint64_t hash_value(ValueToken const& t);
+DATA2_CORE_API bool operator==(ValueToken const& a, ValueToken const& b);
+DATA2_CORE_API void strip_annotation_inplace(ValueToken& t);
+
+// A plain string: an element type name or a unit text.
+class DATA2_CORE_API StringValueToken {
+ public:
+  StringValueToken() = default;
+  explicit StringValueToken(std::string text) noexcept : text_(std::move(text)) {}
+  std::string const& text() const noexcept { return text_; }
+
+ private:
+  friend class ValueToken;
+  std::string text_;
+};
+
+// The written form of one number.
+class DATA2_CORE_API NumericValueToken {
+ public:
+  NumericValueToken() = default;
+  explicit NumericValueToken(std::string text) noexcept : text_(std::move(text)) {}
+  std::string const& text() const noexcept { return text_; }
+
+ private:
+  friend class ValueToken;
+  std::string text_;
+};
+
+// One token: alternative 0 a string token, 1 a numeric token. Both hold a text
+// and the cached hash of that text, so the token keeps them itself.
+class DATA2_CORE_API ValueToken {
+ public:
+  static constexpr std::uint64_t kString = 0;
+  static constexpr std::uint64_t kNumeric = 1;
+
+  // An empty string token.
+  ValueToken() noexcept : index_(kString) {}
+  ValueToken(StringValueToken t) noexcept : index_(kString), text_(std::move(t.text_)) {}
+  ValueToken(NumericValueToken t) noexcept : index_(kNumeric), text_(std::move(t.text_)) {}
+  // An index outside the two throws std::logic_error "bad visit".
+  ValueToken(ValueToken const& o);
+  ValueToken(ValueToken&& o);
+  ValueToken& operator=(ValueToken o) noexcept {
+    swap(*this, o);
+    return *this;
+  }
+  ~ValueToken() = default;
+  friend void swap(ValueToken& a, ValueToken& b) noexcept {
+    std::swap(a.index_, b.index_);
+    a.text_.swap(b.text_);
+    std::uint64_t const h = a.hash_.get();
+    a.hash_.set(b.hash_.get());
+    b.hash_.set(h);
+  }
+
+  // 0 for a string token, 1 for a numeric token.
+  std::uint64_t id() const noexcept { return index_; }
+  bool is_string() const noexcept { return index_ == kString; }
+  bool is_numeric() const noexcept { return index_ == kNumeric; }
+  std::string const& text() const noexcept { return text_; }
+
+ private:
+  friend struct detail::TestPeer;
+  friend std::uint64_t hash_value(ValueToken const& t);
+  friend bool operator==(ValueToken const& a, ValueToken const& b);
+  friend void strip_annotation_inplace(ValueToken& t);
+  std::uint64_t content_hash() const;
+
+  std::uint64_t index_;
+  std::string text_;
+  HashCache hash_;  // content hash of text_
+};
+
+// By kind first (string tokens first), then the texts as unsigned bytes, a
+// proper prefix first. 0 equal, 1 less, 2 greater.
+DATA2_CORE_API std::uint8_t compare(ValueToken const& a, ValueToken const& b);
+// Same kind, same cached hash, same bytes (operator== is declared above).
+inline bool operator!=(ValueToken const& a, ValueToken const& b) { return !(a == b); }
+// hash_value (declared above): combine(content, id), where the content hash
+// is combine(0, range hash of the text's bytes taken as signed 8-bit values);
+// the content hash is cached in the token.
+// The id as 8 bytes big-endian, then the text's bytes.
+DATA2_CORE_API void incorporate_data(Sink& sink, ValueToken const& t);
+// strip_annotation_inplace (declared above) forgets the cached hash; nothing
+// else changes.
+DATA2_CORE_API bool equal_ignore_annotation(ValueToken const& a, ValueToken const& b);
+
+// The token as expression text: a numeric token's text unchanged; a string
+// token's text between single quotes, with quotes inside it not doubled.
+DATA2_CORE_API std::string as_zel(ValueToken const& t);
+// Writes as_zel(t).
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, ValueToken const& t);
+
+// The token list of a value: element type name, number of dimensions, the
+// extents, the elements in storage order, then the unit text (the factor text
+// of a valid unit, the formatted invalid-unit message otherwise). Doubles are
+// written as "%.17g" writes them in the classic locale, whatever the process
+// locale ("nan", "inf" with their sign); integers as Boost's lexical
+// conversion writes them under the global locale; logicals as "1" and "0".
+DATA2_CORE_API std::vector<ValueToken> value_to_value_tokens(Value const& v);
+
+// Reads a token list in the layout value_to_value_tokens writes back into a
+// value. The object is also the unit context against which the unit text is
+// resolved: derive from it and override lookup() to resolve other units.
+class DATA2_CORE_API ValueTokensToValue : public units2::core::ContextGetter {
+ public:
+  ValueTokensToValue() = default;
+
+  // The value, or nothing when the tokens do not describe one: the list ends
+  // early, a token has the wrong kind, the type name names no element type, or
+  // the unit names a unit the context does not know. Malformed texts throw:
+  // boost::bad_lexical_cast for a type text or integer text that does not read
+  // completely or is out of range; std::length_error when the extents give
+  // more elements than 64 bits count; errors of the number reader, the unit
+  // library and the value's unit rule pass through. Tokens after the unit
+  // token are ignored.
+  boost::optional<Value> operator()(std::vector<ValueToken> const& tokens) const;
+};
+
+}  // namespace data2::core

@@ -1,0 +1,311 @@
+// Values of the expression language. ValueData is an array of one of four
+// element types (logical, integer, index, double; the alternative index is the
+// element type code). A Value is data with a unit, a Type is an array type with
+// a unit; both are built only through the unit rule: the unit must be valid,
+// and only double elements may carry a unit with factors.
+//
+//   data2::core::Value v(lang::core::Array<double>(lang::core::ArraySize{1, 2}, {3, 1}), unit);
+//   lang::core::Array<unsigned long> pos = data2::core::subsindex(v, false);   // [2 0]
+//   std::u16string text = data2::core::to_user_string(v);   // the array text, "{...}" with a unit
+#pragma once
+
+#include <data2/core/export.hpp>
+#include <data2/core/hash.hpp>
+
+#include <dorn/message.hpp>
+#include <lang/core/array.hpp>
+#include <lang/core/constant.hpp>
+#include <units2/core/unit.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace data2::core {
+
+namespace detail {
+
+// One pointer to an immutable heap record that carries an atomic count
+// (`count`, 1 when made). Copies share the record; the last holder frees it.
+template <class Rec>
+class SharedRecord {
+ public:
+  explicit SharedRecord(Rec* r) noexcept : r_(r) {}
+  SharedRecord(SharedRecord const& o) noexcept : r_(o.r_) {
+    if (r_) r_->count.fetch_add(1);
+  }
+  SharedRecord(SharedRecord&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+  SharedRecord& operator=(SharedRecord o) noexcept {
+    std::swap(r_, o.r_);
+    return *this;
+  }
+  ~SharedRecord() {
+    if (r_ && r_->count.fetch_sub(1) == 1) delete r_;
+  }
+  friend void swap(SharedRecord& a, SharedRecord& b) noexcept { std::swap(a.r_, b.r_); }
+
+  Rec* get() const noexcept { return r_; }
+  long use_count() const noexcept { return r_ ? static_cast<long>(r_->count.load()) : 0; }
+  // Replaces a record that others also hold by a private copy (count 1).
+  void unshare() {
+    if (r_ && r_->count.load() != 1) *this = SharedRecord(new Rec(*r_));
+  }
+
+ private:
+  Rec* r_;
+};
+
+}  // namespace detail
+
+// The elements of a value: one of the four arrays of the array library.
+class DATA2_CORE_API ValueData {
+ public:
+  using Variant = std::variant<lang::core::Array<bool>, lang::core::Array<int>,
+                               lang::core::Array<unsigned long>, lang::core::Array<double>>;
+
+  // A scalar or a tuple where an array constant is needed.
+  class DATA2_CORE_API InvalidConstant : public std::logic_error {
+   public:
+    InvalidConstant();
+  };
+  // A scalar was asked of data that does not have exactly one element.
+  class DATA2_CORE_API NotAScalar : public std::logic_error {
+   public:
+    NotAScalar();
+  };
+
+  // An empty logical array of size 0x1.
+  ValueData();
+  // The array of an array constant; InvalidConstant for a scalar or a tuple.
+  explicit ValueData(lang::core::Constant const& constant);
+  // A new array of the element type `id` (zero-filled); "bad visit" for a code
+  // outside the four.
+  ValueData(lang::core::type::Id id, lang::core::ArraySize const& size);
+  ValueData(lang::core::Array<bool> a) noexcept : v_(std::in_place_index<0>, std::move(a)) {}
+  ValueData(lang::core::Array<int> a) noexcept : v_(std::in_place_index<1>, std::move(a)) {}
+  ValueData(lang::core::Array<unsigned long> a) noexcept
+      : v_(std::in_place_index<2>, std::move(a)) {}
+  ValueData(lang::core::Array<double> a) noexcept : v_(std::in_place_index<3>, std::move(a)) {}
+
+  ValueData(ValueData const& o) : v_(o.checked("bad visit")) {}
+  ValueData(ValueData&& o) : v_(std::move(o.checked("bad visit"))) {}
+  ValueData& operator=(ValueData o) noexcept {
+    swap(*this, o);
+    return *this;
+  }
+  ~ValueData() = default;
+  friend void swap(ValueData& a, ValueData& b) noexcept { a.v_.swap(b.v_); }
+
+  // The element type code.
+  lang::core::type::Id id() const noexcept { return static_cast<lang::core::type::Id>(v_.index()); }
+  lang::core::ArraySize const& size() const;
+  Variant const& data() const noexcept { return v_; }
+  Variant& data() noexcept { return v_; }
+
+  // f(array) for the held array; "invalid visit" when no alternative is held.
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit(std::forward<F>(f), checked("invalid visit"));
+  }
+  template <class F>
+  decltype(auto) visit(F&& f) {
+    return std::visit(std::forward<F>(f), checked("invalid visit"));
+  }
+
+ private:
+  [[noreturn]] static void fail(char const* what);
+  Variant const& checked(char const* what) const {
+    if (v_.valueless_by_exception()) fail(what);
+    return v_;
+  }
+  Variant& checked(char const* what) {
+    if (v_.valueless_by_exception()) fail(what);
+    return v_;
+  }
+
+  Variant v_;
+};
+
+inline lang::core::ArraySize const& ValueData::size() const {
+  return visit([](auto const& a) -> lang::core::ArraySize const& { return a.size(); });
+}
+
+// True exactly when the data has one element.
+DATA2_CORE_API bool is_scalar(ValueData const& d);
+DATA2_CORE_API lang::core::ArrayType array_type(ValueData const& d);
+// An array constant sharing the data's storage.
+DATA2_CORE_API lang::core::Constant to_constant(ValueData const& d);
+// The one element as a scalar constant; ValueData::NotAScalar otherwise.
+DATA2_CORE_API lang::core::ScalarConstant to_scalar_constant(ValueData const& d);
+// Positions named by an index value. Integer, index and double elements must
+// be whole numbers of at least 1 (and, for doubles, below 2^64); each names
+// the position element - 1, or element itself when oneBased. The first element
+// that names no position throws InvalidIndexValue. A logical mask names the
+// zero-based positions of its true elements, as a row when the mask is a 1xN
+// matrix and as a column otherwise.
+DATA2_CORE_API lang::core::Array<unsigned long> subsindex(ValueData const& d, bool oneBased);
+DATA2_CORE_API std::u16string to_user_string(ValueData const& d);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, ValueData const& d);
+
+// Identity: the element type first, then the array library's comparison,
+// equality and hash of the arrays. The hash combines the index first and the
+// array's hash second and is not cached.
+DATA2_CORE_API std::uint8_t compare(ValueData const& a, ValueData const& b);
+DATA2_CORE_API bool operator==(ValueData const& a, ValueData const& b);
+DATA2_CORE_API std::uint64_t hash_value(ValueData const& d);
+// Index (8 bytes), element type code (4), dimension count (8), extents (8
+// each), then the elements: logical 1 byte, integer 4, index 8, double as the
+// two 32-bit halves of its canonical form (one NaN, signed infinities, -0.0
+// written as +0.0).
+DATA2_CORE_API void incorporate_data(Sink& sink, ValueData const& d);
+// Arrays carry no annotation.
+inline void strip_annotation_inplace(ValueData&) noexcept {}
+inline bool equal_ignore_annotation(ValueData const& a, ValueData const& b) { return a == b; }
+
+// The text of a unit in messages and user strings: the factor text of a valid
+// unit, the formatted invalid-unit message otherwise. UTF-16 and byte forms.
+DATA2_CORE_API std::u16string unit_text(units2::core::Expr const& unit);
+DATA2_CORE_API std::string unit_text_bytes(units2::core::Expr const& unit);
+
+class Type;
+
+// Data and a unit that passed the unit rule, in one record shared by copies.
+class DATA2_CORE_API Value {
+ public:
+  // An empty logical array (0x1) with the dimensionless unit.
+  Value();
+  // Type::InvalidUnit or Type::InvalidTypeForUnit when the unit rule fails.
+  Value(ValueData const& data, units2::core::Expr const& unit) : Value(check_(data, unit)) {}
+  Value(lang::core::Constant const& constant, units2::core::Expr const& unit);
+
+  Value(Value const&) noexcept = default;
+  // The source is left for assignment or destruction only.
+  Value(Value&&) noexcept = default;
+  Value& operator=(Value o) noexcept {
+    swap(*this, o);
+    return *this;
+  }
+  ~Value() = default;
+  friend void swap(Value& a, Value& b) noexcept { swap(a.rec_, b.rec_); }
+
+  // Applies the unit rule and returns a value holding a fresh record.
+  static Value check_(ValueData const& data, units2::core::Expr const& unit);
+
+  ValueData const& data() const& noexcept { return rec_.get()->data; }
+  // The data by value, moved out of a record of this value's own (copied
+  // first when shared); the value is left for assignment or destruction only.
+  ValueData data() &&;
+  units2::core::Expr const& unit() const& noexcept { return rec_.get()->unit; }
+  units2::core::Expr unit() && { return rec_.get()->unit; }
+
+  // Record identity: whether both values hold the very same record.
+  bool same_record(Value const& o) const noexcept { return rec_.get() == o.rec_.get(); }
+  // Gives this value a record of its own (a copy, count 1) when others share it.
+  void unshare() { rec_.unshare(); }
+  // Holders of this value's record (0 for a moved-from value).
+  long use_count() const noexcept { return rec_.use_count(); }
+
+ private:
+  struct Rec {
+    Rec(units2::core::Expr u, ValueData d) : unit(std::move(u)), data(std::move(d)) {}
+    Rec(Rec const& o) : unit(o.unit), data(o.data) {}
+    units2::core::Expr unit;
+    ValueData data;
+    std::atomic<std::int64_t> count{1};
+  };
+  explicit Value(Rec* r) noexcept : rec_(r) {}
+
+  detail::SharedRecord<Rec> rec_;
+};
+
+DATA2_CORE_API Type type(Value const& v);
+// The data's constant; the unit is dropped.
+DATA2_CORE_API lang::core::Constant to_constant(Value const& v);
+// InvalidUnitedIndex when the unit has factors, then subsindex of the data.
+DATA2_CORE_API lang::core::Array<unsigned long> subsindex(Value const& v, bool oneBased);
+// The data's user string; a double with a unit that has factors shows as
+// "{<data>, '<unit text>'}".
+DATA2_CORE_API std::u16string to_user_string(Value const& v);
+// {<data>, "<unit>"}
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Value const& v);
+
+// Identity of values: the same record is equal at once; otherwise the data
+// decide, then the units. hash = combine(combine(0, hash of data), hash of
+// unit); the fingerprint is the data's followed by the unit's. Nothing cached.
+DATA2_CORE_API std::uint8_t compare(Value const& a, Value const& b);
+DATA2_CORE_API bool operator==(Value const& a, Value const& b);
+DATA2_CORE_API std::uint64_t hash_value(Value const& v);
+DATA2_CORE_API void incorporate_data(Sink& sink, Value const& v);
+// Values carry no annotation; stripping only gives the value a private record.
+inline void strip_annotation_inplace(Value& v) { v.unshare(); }
+DATA2_CORE_API bool equal_ignore_annotation(Value const& a, Value const& b);
+
+// What is known of a value without its elements: array type and unit.
+class DATA2_CORE_API Type {
+ public:
+  // The unit is not valid; argument: its unit text (UTF-16).
+  class DATA2_CORE_API InvalidUnit : public dorn::MessageException {
+   public:
+    explicit InvalidUnit(units2::core::Expr const& unit);
+  };
+  // A unit with factors on an element type that takes none; arguments: the
+  // element type's user name and the unit text (both UTF-16).
+  class DATA2_CORE_API InvalidTypeForUnit : public dorn::MessageException {
+   public:
+    InvalidTypeForUnit(lang::core::type::Id id, units2::core::Expr const& unit);
+  };
+
+  Type(lang::core::ArrayType const& arrayType, units2::core::Expr const& unit)
+      : Type(check_(arrayType, unit)) {}
+  Type(lang::core::type::Id id, lang::core::ArraySize const& size, units2::core::Expr const& unit);
+  // A scalar (1x1) type.
+  Type(lang::core::type::Id id, units2::core::Expr const& unit);
+
+  Type(Type const&) noexcept = default;
+  Type(Type&&) noexcept = default;
+  Type& operator=(Type o) noexcept {
+    swap(*this, o);
+    return *this;
+  }
+  ~Type() = default;
+  friend void swap(Type& a, Type& b) noexcept { swap(a.rec_, b.rec_); }
+
+  // Only double elements take a unit with factors.
+  static bool supportsUnit(lang::core::type::Id id) noexcept {
+    return id == lang::core::type::DOUBLE;
+  }
+  // Applies the unit rule and returns a type holding a fresh record.
+  static Type check_(lang::core::ArrayType const& arrayType, units2::core::Expr const& unit);
+
+  lang::core::ArrayType const& arrayType() const& noexcept { return rec_.get()->arrayType; }
+  lang::core::ArrayType arrayType() && { return rec_.get()->arrayType; }
+  units2::core::Expr const& unit() const& noexcept { return rec_.get()->unit; }
+  units2::core::Expr unit() && { return rec_.get()->unit; }
+
+ private:
+  struct Rec {
+    Rec(units2::core::Expr u, lang::core::ArrayType t)
+        : unit(std::move(u)), arrayType(std::move(t)) {}
+    Rec(Rec const& o) : unit(o.unit), arrayType(o.arrayType) {}
+    units2::core::Expr unit;
+    lang::core::ArrayType arrayType;
+    std::atomic<std::int64_t> count{1};
+  };
+  explicit Type(Rec* r) noexcept : rec_(r) {}
+
+  detail::SharedRecord<Rec> rec_;
+};
+
+// Equal array types and equal units.
+DATA2_CORE_API bool operator==(Type const& a, Type const& b);
+// The array type's user string; a double type with a unit that has factors
+// shows as "{<array type>, '<unit text>'}".
+DATA2_CORE_API std::u16string to_user_string(Type const& t);
+// The type text, which TypeParser reads back: <<name, <extents>, 'unit'>>
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Type const& t);
+
+}  // namespace data2::core

@@ -1,0 +1,143 @@
+// The operator table: every row, the tokens taken from the formats, printed
+// names read back, host-language names, and ids outside the table.
+#include <data2/core/op.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace op = data2::core::op;
+
+struct Row {
+  op::Id id;
+  char const* name;
+  char const* zel;  // "" for none
+  char const* format;
+  char const* text;
+  unsigned long precedence, arity;
+};
+
+constexpr Row kRows[] = {
+    {op::POWER, "power", "mpower", "%0^%1", "^", 1, 2},
+    {op::DOTPOWER, "dotpower", "power", "%0.^%1", ".^", 1, 2},
+    {op::TRANS, "trans", "ctranspose", "%0'", "'", 1, 1},
+    {op::DOTTRANS, "dottrans", "transpose", "%0.'", ".'", 1, 1},
+    {op::NOT, "not", "not", "~%0", "~", 2, 1},
+    {op::UPLUS, "uplus", "uplus", "+%0", "+", 2, 1},
+    {op::UMINUS, "uminus", "uminus", "-%0", "-", 2, 1},
+    {op::MUL, "mul", "mtimes", "%0 * %1", "*", 3, 2},
+    {op::DOTMUL, "dotmul", "times", "%0 .* %1", ".*", 3, 2},
+    {op::DIV, "div", "mrdivide", "%0 / %1", "/", 3, 2},
+    {op::DOTDIV, "dotdiv", "rdivide", "%0 ./ %1", "./", 3, 2},
+    {op::RDIV, "rdiv", "mldivide", "%0 \\ %1", "\\", 3, 2},
+    {op::DOTRDIV, "dotrdiv", "ldivide", "%0 .\\ %1", ".\\", 3, 2},
+    {op::ADD, "add", "plus", "%0 + %1", "+", 4, 2},
+    {op::SUB, "sub", "minus", "%0 - %1", "-", 4, 2},
+    {op::COLON3, "colon3", "colon", "%0:%1:%2", ":", 5, 3},
+    {op::COLON2, "colon2", "colon", "%0:%1", ":", 5, 2},
+    {op::LT, "lt", "lt", "%0 < %1", "<", 6, 2},
+    {op::LE, "le", "le", "%0 <= %1", "<=", 6, 2},
+    {op::GT, "gt", "gt", "%0 > %1", ">", 6, 2},
+    {op::GE, "ge", "ge", "%0 >= %1", ">=", 6, 2},
+    {op::EQ, "eq", "eq", "%0 == %1", "==", 6, 2},
+    {op::NE, "ne", "ne", "%0 ~= %1", "~=", 6, 2},
+    {op::AND, "and", "and", "%0 & %1", "&", 7, 2},
+    {op::OR, "or", "or", "%0 | %1", "|", 8, 2},
+    {op::ANDAND, "andand", "", "%0 && %1", "&&", 9, 2},
+    {op::OROR, "oror", "", "%0 || %1", "||", 10, 2},
+};
+
+TEST(OpTable, EveryRow) {
+  static_assert(std::size(kRows) == op::count);
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    Row const& r = kRows[i];
+    EXPECT_EQ(static_cast<std::size_t>(r.id), i) << r.name;
+    std::ostringstream os;
+    os << r.id;
+    EXPECT_EQ(os.str(), r.name);
+    EXPECT_EQ(op::format(r.id), r.format) << r.name;
+    EXPECT_EQ(op::text(r.id), r.text) << r.name;
+    EXPECT_EQ(op::precedence(r.id), r.precedence) << r.name;
+    EXPECT_EQ(op::arity(r.id), r.arity) << r.name;
+    auto const& z = op::zel_name(r.id);
+    if (*r.zel == '\0') {
+      EXPECT_FALSE(z) << r.name;
+    } else {
+      ASSERT_TRUE(z) << r.name;
+      EXPECT_EQ(z->view(), r.zel) << r.name;
+    }
+    // The references point into tables that are built once.
+    EXPECT_EQ(&op::text(r.id), &op::text(r.id));
+    EXPECT_EQ(&op::zel_name(r.id), &op::zel_name(r.id));
+  }
+  EXPECT_EQ(op::max_precedence(), 11u);
+  EXPECT_EQ(op::max_precedence(), 11u);
+}
+
+TEST(OpTable, SharedTokensAndNames) {
+  EXPECT_EQ(op::text(op::ADD), op::text(op::UPLUS));
+  EXPECT_EQ(op::text(op::SUB), op::text(op::UMINUS));
+  EXPECT_EQ(op::text(op::COLON3), op::text(op::COLON2));
+  EXPECT_EQ(*op::zel_name(op::COLON3), *op::zel_name(op::COLON2));
+  EXPECT_EQ(op::text(op::RDIV).size(), 1u);
+}
+
+TEST(OpTable, ReadingNames) {
+  struct Case {
+    char const* input;
+    std::int32_t expected;
+    bool fail;  // the stream's fail state afterwards
+  };
+  Case cases[] = {
+      {"dotpower", op::DOTPOWER, false},
+      {"  \t colon3 rest", op::COLON3, false},
+      {"oror", op::OROR, false},
+      {"DOTPOWER", -1, false},  // names are lower case only
+      {"plus", -1, false},      // a host-language name is not a printed name
+      {"+", -1, false},
+      {"", -1, true},  // nothing to read
+  };
+  for (auto const& c : cases) {
+    std::istringstream is(c.input);
+    op::Id id = op::ADD;
+    is >> id;
+    EXPECT_EQ(static_cast<std::int32_t>(id), c.expected) << c.input;
+    EXPECT_EQ(is.fail(), c.fail) << c.input;
+  }
+  std::istringstream two("not uminus");
+  op::Id a, b;
+  two >> a >> b;
+  EXPECT_EQ(a, op::NOT);
+  EXPECT_EQ(b, op::UMINUS);
+}
+
+TEST(OpTable, WritingThenReadingEveryName) {
+  for (Row const& r : kRows) {
+    std::stringstream ss;
+    ss << r.id;
+    op::Id back = op::Id(-1);
+    ss >> back;
+    EXPECT_EQ(back, r.id) << r.name;
+  }
+}
+
+// Ids outside the enumeration are outside the table's contract; they are
+// refused rather than read past the tables.
+TEST(OpTable, IdsOutsideTheTableAreRefused) {
+  for (std::int32_t bad : {-1, op::count, 1000}) {
+    op::Id id = op::Id(bad);
+    EXPECT_THROW(op::arity(id), std::out_of_range) << bad;
+    EXPECT_THROW(op::precedence(id), std::out_of_range) << bad;
+    EXPECT_THROW(op::text(id), std::out_of_range) << bad;
+    EXPECT_THROW(op::format(id), std::out_of_range) << bad;
+    EXPECT_THROW(op::zel_name(id), std::out_of_range) << bad;
+    std::ostringstream os;
+    EXPECT_THROW(os << id, std::out_of_range) << bad;
+  }
+}
+
+}  // namespace

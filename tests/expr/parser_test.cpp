@@ -1,0 +1,333 @@
+// parse_expr: the shapes it builds, the texts it rejects and what it hands
+// the node constructors and checks.
+#include <data2/core/parser.hpp>
+#include <data2/core/printer.hpp>
+#include <data2/core/queries.hpp>
+
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "expr/node_samples.hpp"
+#include "expr/shape.hpp"
+
+namespace {
+
+using namespace data2::core;
+using d2test::shape;
+
+struct Case {
+  std::string text;
+  std::string shape;
+};
+
+void expect_shapes(std::vector<Case> const& cases) {
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shape(parse_expr(c.text)), c.shape);
+  }
+}
+
+// The SyntaxError message: component, key, and the text as read.
+void expect_syntax_error(std::string const& text, std::string const& argument) {
+  SCOPED_TRACE(text);
+  std::string const copy = text;
+  try {
+    parse_expr(text);
+    ADD_FAILURE() << "accepted";
+  } catch (dorn::MessageException const& e) {
+    EXPECT_EQ(e.component(), "tarvon:common:data2:core:expr");
+    EXPECT_EQ(e.key(), "SyntaxError");
+    ASSERT_EQ(e.arguments().size(), 1u);
+    EXPECT_EQ(std::get<std::string>(e.arguments()[0]), argument);
+  }
+  EXPECT_EQ(text, copy);
+}
+
+TEST(ParseExpr, LiteralsAndKeywords) {
+  expect_shapes({
+      {"5", "#5"},
+      {"5.", "#5."},
+      {"5.25", "#5.25"},
+      {".5", "#.5"},
+      {"1e5", "#1e5"},
+      {"1.5E-3", "#1.5E-3"},
+      {"2e+7", "#2e+7"},
+      {"Inf", "#Inf"},
+      {"nan", "#nan"},
+      {"INFINITY", "#INFINITY"},
+      {"nan(ind)", "#nan(ind)"},
+      {"NaN(1+2)", "#NaN(1+2)"},
+      {"'it''s'", "'it's'"},
+      {"''", "''"},
+      {"''''", "'''"},
+      {"'a\tb\\n c'", "'a\tb\\n c'"},
+      {"end", "end"},
+      {"End", "End"},
+      {"e", "e"},
+      {"E1", "E1"},
+      {"x_1", "x_1"},
+      {"x.end", "x.end"},
+      {"x.endpoint", "x.endpoint"},
+      {"x.inf", "x.inf"},
+  });
+}
+
+TEST(ParseExpr, Containers) {
+  expect_shapes({
+      {"[1, 2; 3, 4]", "[#1 #2; #3 #4]"},
+      {"[]", "[]"},
+      {"[ ]", "[]"},
+      {"[1;]", "[#1]"},
+      {"[;]", "[]"},
+      {"[1;;2]", "[#1; #2]"},
+      {"[[1]]", "[[#1]]"},
+      {"x()", "x()"},
+      {"x", "x"},
+      {"x(:, end)", "x(:, end)"},
+      {"x(1:end)", "x((colon2 #1 end))"},
+      {"a.b(2).c", "a.b(#2).c"},
+      {"a . b", "a.b"},
+      {"f (1)", "f(#1)"},
+      {"f(g(h))", "f(g(h))"},
+      {"{1, 'm'}", "{#1 'm'}"},
+      {"{x + 1, 'm/s'}", "{(add x #1) 'm/s'}"},
+      {"{1, ' m/s '}", "{#1 'm/s '}"},
+      {"{1,'\tm'}", "{#1 'm'}"},
+      {"((a))", "a"},
+  });
+}
+
+TEST(ParseExpr, Operators) {
+  expect_shapes({
+      // Dotted operators after a digit, thanks to the blank put before them.
+      {"2.^x", "(dotpower #2 x)"},
+      {"2.5.*x", "(dotmul #2.5 x)"},
+      {"1./t", "(dotdiv #1 t)"},
+      {"1.\\t", "(dotrdiv #1 t)"},
+      {"1.'", "(dottrans #1)"},
+      {"a.*b", "(dotmul a b)"},
+      {"a.'", "(dottrans a)"},
+      {"'a1.*b'", "'a1 .*b'"},
+      // Binding levels and associativity.
+      {"-2^2", "(uminus (power #2 #2))"},
+      {"2^-2", "(power #2 #-2)"},
+      {"2^+1", "(power #2 #+1)"},
+      {"2^-inf", "(power #2 #-inf)"},
+      {"a^b^c", "(power (power a b) c)"},
+      {"-a*b", "(mul (uminus a) b)"},
+      {"a*-b", "(mul a (uminus b))"},
+      {"a - -b", "(sub a (uminus b))"},
+      {"-1", "(uminus #1)"},
+      {"+1", "(uplus #1)"},
+      {"-~a", "(uminus (not a))"},
+      {"~-+a", "(not (uminus (uplus a)))"},
+      {"a'.'", "(dottrans (trans a))"},
+      {"a''", "(trans (trans a))"},
+      {"a ' ", "(trans a)"},
+      {"-a'", "(uminus (trans a))"},
+      {"a^b'", "(power a (trans b))"},
+      {"a'^b", "(power (trans a) b)"},
+      {"a - b - c", "(sub (sub a b) c)"},
+      {"a + b * c", "(add a (mul b c))"},
+      {"a \\ b ./ c .\\ d / e", "(div (dotrdiv (dotdiv (rdiv a b) c) d) e)"},
+      {"1:2:10", "(colon3 #1 #2 #10)"},
+      {"a:b", "(colon2 a b)"},
+      {"a:b:c:d", "(colon2 (colon3 a b c) d)"},
+      {"a:b:c:d:e", "(colon2 (colon2 (colon3 a b c) d) e)"},
+      {"(1:2):10", "(colon2 (colon2 #1 #2) #10)"},
+      {"(a:b:c):d:e", "(colon3 (colon3 a b c) d e)"},
+      {"a+1:b", "(colon2 (add a #1) b)"},
+      {"a < b", "(lt a b)"},
+      {"a <= b", "(le a b)"},
+      {"a >= b", "(ge a b)"},
+      {"a > b", "(gt a b)"},
+      {"a == b", "(eq a b)"},
+      {"a ~= b", "(ne a b)"},
+      {"~a == b", "(eq (not a) b)"},
+      {"a & b", "(and a b)"},
+      {"a | b", "(or a b)"},
+      {"a && b", "(andand a b)"},
+      {"a || b", "(oror a b)"},
+      {"a&&b||c&d|e", "(oror (andand a b) (or (and c d) e))"},
+      {"a < b == c", "(eq (lt a b) c)"},
+      {"a:b < c", "(lt (colon2 a b) c)"},
+  });
+}
+
+TEST(ParseExpr, WhitespaceIsTheSixAsciiBlanks) {
+  expect_shapes({
+      {" \t\n\v\f\ra\t+\n1\r\n\t ", "(add a #1)"},
+      {"a \n", "a"},
+      {"x\v(\f1\r)", "x(#1)"},
+  });
+  // Bytes above 127 are neither blanks nor letters.
+  for (std::string bad : {"\xa0"
+                          "1",
+                          "1\xa0", "\xc3\xa9", "a\xc3\xa9", "1 +\x85 2"})
+    expect_syntax_error(bad, bad);
+}
+
+TEST(ParseExpr, RejectsMalformedText) {
+  for (std::string bad :
+       {"",          "   ",     "1 2",     "[1 2]",     "x(,1)",   "'abc",     "{1, ''}",
+        "{1, '  '}", "{1 'm'}", "{1, 'm'", "info",      "Nancy",   "endpoint", "end.x",
+        "nan(",      "2^-x",    "a < = b", "a = b",     "a ~ = b", "a & & b",  "1e",
+        "(",         ")",       "(a",      "a)",        "[1,]",    "[1",       "x(1",
+        "x(:+1)",    "a..b",    "a.",      ".",         "a +",     "+",        "a ^ ~b",
+        "a.1",       "1.b",     "a'b'",    "[1, 2;; 3", "{, 'm'}", "a b",      "x.(1)"})
+    expect_syntax_error(bad, bad);
+}
+
+TEST(ParseExpr, SyntaxErrorNamesTheSpacedText) {
+  expect_syntax_error("2.^ ", "2 .^ ");
+  expect_syntax_error("(1.*", "(1 .*");
+}
+
+TEST(ParseExpr, ChecksOfOtherLibrariesPassThrough) {
+  // The unit check's own error, about the text without its leading blanks.
+  try {
+    parse_expr("{1, ' m/'}");
+    ADD_FAILURE() << "accepted";
+  } catch (units2::core::UnitSyntaxError const& e) {
+    ASSERT_FALSE(e.arguments().empty());
+    EXPECT_EQ(std::get<std::string>(e.arguments()[0]), "m/");
+  }
+}
+
+TEST(ParseExpr, EntriesWithAndWithoutArgumentLists) {
+  Expr const plain = parse_expr("x");
+  Expr const called = parse_expr("x()");
+  auto const& a = get<VarExpr>(plain).entries().front().arguments();
+  auto const& b = get<VarExpr>(called).entries().front().arguments();
+  EXPECT_FALSE(a.has_value());
+  ASSERT_TRUE(b.has_value());
+  EXPECT_TRUE(b->empty());
+  EXPECT_NE(plain, called);
+}
+
+TEST(ParseExpr, MatrixReceivesEmptyRowsAndDropsThem) {
+  Expr const m = parse_expr("[1;]");
+  ASSERT_EQ(get<MatrixExpr>(m).rows().size(), 1u);
+  EXPECT_EQ(m, Expr(MatrixExpr(Row(d2test::n("1")))));
+  EXPECT_EQ(parse_expr("[;]"), Expr(MatrixExpr(Expressions<Row>())));
+}
+
+TEST(ParseExpr, BuildsEqualTreesToTheConstructors) {
+  using namespace d2test;
+  Arguments args;
+  args.push_back(Argument(Colon()));
+  args.push_back(Argument(endx()));
+  EXPECT_EQ(parse_expr("x(:, end)"), call("x", args));
+  EXPECT_EQ(parse_expr("{x + 1, 'm/s'}"), unitbind(bin(op::ADD, var("x"), n("1")), "m/s"));
+  EXPECT_EQ(parse_expr("'it''s'"), s("it's"));
+}
+
+// Deep text is rejected as a syntax error, never by exhausting the stack.
+TEST(ParseExpr, DepthLimit) {
+  std::size_t const big = 100000;
+  for (std::string open : {"(", "[", "{", "x(", "-", "~", "+"}) {
+    std::string text;
+    for (std::size_t i = 0; i < big; ++i) text += open;
+    text += "1";
+    SCOPED_TRACE(open);
+    EXPECT_THROW(parse_expr(text), dorn::MessageException);
+  }
+  std::string chain = "1";
+  for (std::size_t i = 0; i < 1000000; ++i) chain += "+1";
+  EXPECT_THROW(parse_expr(chain), dorn::MessageException);
+  std::string power = "a";
+  for (std::size_t i = 0; i < 100000; ++i) power += "'";
+  EXPECT_THROW(parse_expr(power), dorn::MessageException);
+
+  // Up to the limit is fine: a chain of that many nodes, and nested brackets.
+  std::string ok = "1";
+  for (std::size_t i = 1; i < max_parse_depth; ++i) ok += "+1";
+  EXPECT_NO_THROW(parse_expr(ok));
+  EXPECT_THROW(parse_expr(ok + "+1"), dorn::MessageException);
+  std::string parens(max_parse_depth, '(');
+  parens += "1" + std::string(max_parse_depth, ')');
+  EXPECT_NO_THROW(parse_expr(parens));
+  EXPECT_THROW(parse_expr("(" + parens + ")"), dorn::MessageException);
+}
+
+// Wide text is not deep: long flat lists parse.
+TEST(ParseExpr, WideTextParses) {
+  std::string row = "[1";
+  for (int i = 0; i < 100000; ++i) row += ", 1";
+  row += "]";
+  EXPECT_EQ(get<MatrixExpr>(parse_expr(row)).rows().front().exprs().size(), 100001u);
+}
+
+}  // namespace
+
+namespace {
+
+// Trees at the depth limit survive every walk on a thread with 1 MiB of stack:
+// hash, compare, equality, fingerprint, strip, printing, queries and
+// destruction. (They are parsed on the main thread.)
+struct Deep {
+  std::vector<Expr> trees;
+  std::vector<std::string> failures;
+};
+
+std::vector<std::string> deep_texts() {
+  std::size_t const d = max_parse_depth - 1;
+  auto repeat = [](std::string const& s, std::size_t k) {
+    std::string r;
+    for (std::size_t i = 0; i < k; ++i) r += s;
+    return r;
+  };
+  return {
+      "1" + repeat("+1", d),
+      repeat("-", d) + "1",
+      repeat("[", d - 1) + "1" + repeat("]", d - 1),
+      repeat("f(", d - 1) + "1" + repeat(")", d - 1),
+      repeat("{", d - 1) + "1" + repeat(", 'm'}", d - 1),
+      repeat("a^(", d / 2) + "1" + repeat(")", d / 2),
+      "a" + repeat("'", d),
+  };
+}
+
+void* deep_walks(void* arg) {
+  auto* deep = static_cast<Deep*>(arg);
+  for (Expr& a : deep->trees) {
+    try {
+      Expr b = a;
+      strip_annotation_inplace(b);
+      std::string bytes;
+      Sink sink = [&bytes](char const* p, unsigned long k) { bytes.append(p, k); };
+      incorporate_data(sink, a);
+      IdSet ids;
+      UsedIds()(a, ids);
+      (void)contains_dot_referencing(a);
+      std::string const text = to_string(a);
+      bool const ok = hash_value(a) == hash_value(b) && compare(a, b) == 0 && a == b &&
+                      equal_ignore_annotation(a, b) && !bytes.empty() && !text.empty();
+      if (!ok) deep->failures.push_back(text.substr(0, 20));
+    } catch (std::exception const& e) {
+      deep->failures.push_back(e.what());
+    }
+    a = Expr();  // the last holder releases the deep tree on this thread
+  }
+  return nullptr;
+}
+
+TEST(ParseExpr, DeepTreesOnASmallStack) {
+  Deep deep;
+  for (auto const& t : deep_texts()) deep.trees.push_back(parse_expr(t));
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t th;
+  ASSERT_EQ(pthread_create(&th, &attr, &deep_walks, &deep), 0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_TRUE(deep.failures.empty()) << deep.failures.front();
+}
+
+}  // namespace

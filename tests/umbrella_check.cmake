@@ -1,0 +1,13 @@
+# Fails when a public header is missing from the umbrella header.
+file(READ ${ROOT}/include/data2/core.hpp umbrella)
+file(GLOB headers RELATIVE ${ROOT}/include ${ROOT}/include/data2/core/*.hpp)
+set(missing "")
+foreach(h ${headers})
+  string(FIND "${umbrella}" "#include <${h}>" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${h})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "not included by <data2/core.hpp>: ${missing}")
+endif()
