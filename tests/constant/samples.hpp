@@ -33,23 +33,23 @@ inline lang::core::ArraySize size23() { return lang::core::ArraySize{2, 3}; }
 // One node per alternative, in id order; built from fresh parts on every
 // call, so that two calls give equal trees that share no storage.
 inline std::vector<E> all() {
-  using namespace lang::core;
+  namespace lc = lang::core;
   std::vector<E> v;
-  v.push_back(Constant(2.5));
-  v.push_back(Colon(1, 2, 9));
-  v.push_back(Eye(type::DOUBLE, size23()));
-  v.push_back(UniformArray(ScalarConstant(5), size23()));
-  v.push_back(E::Op(op::ADD, {val(1), num(1)}));
-  v.push_back(E::Accum(accum::SUM, 2, val(1)));
-  v.push_back(E::Extrema(extrema::MAX, 1, val(2)));
+  v.push_back(lc::Constant(2.5));
+  v.push_back(lc::Colon(1, 2, 9));
+  v.push_back(lc::Eye(lc::type::DOUBLE, size23()));
+  v.push_back(lc::UniformArray(lc::ScalarConstant(5), size23()));
+  v.push_back(E::Op(lc::op::ADD, {val(1), num(1)}));
+  v.push_back(E::Accum(lc::accum::SUM, 2, val(1)));
+  v.push_back(E::Extrema(lc::extrema::MAX, 1, val(2)));
   v.push_back(E::Conditional({val(1), val(2), val(3)}));
   v.push_back(E::BlockIndex({val(1), val(2)}));
   v.push_back(E::ArrayIndex(val(1), {val(2), val(3)}));
   v.push_back(E::ScalarIndex(val(1), {val(2)}));
   v.push_back(E::Concatenate(2, {val(1), val(2)}));
   v.push_back(E::Reshape(size23(), val(1)));
-  v.push_back(E::Repmat(ArraySize{1, 4}, val(1)));
-  v.push_back(E::Conversion(type::INTEGER, val(1)));
+  v.push_back(E::Repmat(lc::ArraySize{1, 4}, val(1)));
+  v.push_back(E::Conversion(lc::type::INTEGER, val(1)));
   v.push_back(E::ToArray(val(1)));
   v.push_back(Replace(val(1), val(2), val(3)));
   v.push_back(Pad(2, val(1), val(2), val(3)));
@@ -61,7 +61,7 @@ inline std::vector<E> all() {
   v.push_back(Affine(UnitQuotient(unit_of(1), TimeUnit())));
   v.push_back(CommensurateUnit(unit_of(1), unit_of(2)));
   v.push_back(EquivalentUnit(unit_of(1), TimeUnit()));
-  v.push_back(ConvertDataType(ConcreteDataType(type::DOUBLE), val(1)));
+  v.push_back(ConvertDataType(ConcreteDataType(lc::type::DOUBLE), val(1)));
   v.push_back(ConvertUnit(unit_of(1), TimeUnit(), val(3)));
   v.push_back(ColonLength(val(1), val(2), val(3)));
   return v;
