@@ -2,7 +2,9 @@
 #pragma once
 
 #include <data2/core/alternatives.hpp>
+#include <data2/core/arg_spec.hpp>
 #include <data2/core/colon.hpp>
+#include <data2/core/constant_expr.hpp>
 #include <data2/core/convert.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/expr.hpp>
@@ -17,6 +19,8 @@
 #include <data2/core/resolve.hpp>
 #include <data2/core/shared_vector.hpp>
 #include <data2/core/tokens.hpp>
+#include <data2/core/type_expr.hpp>
 #include <data2/core/type_text.hpp>
+#include <data2/core/unit_expr.hpp>
 #include <data2/core/value.hpp>
 #include <data2/core/version.hpp>

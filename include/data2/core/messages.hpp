@@ -86,6 +86,8 @@ struct SubsassignDimMismatch : MsgID {
   throw dorn::MessageException(dorn::Message(std::move(id)));
 }
 // Throws a message built directly from a component and a key, without arguments.
-[[noreturn]] inline void raise(char const* component, char const* key) { raise(MsgID(component, key)); }
+[[noreturn]] inline void raise(char const* component, char const* key) {
+  raise(MsgID(component, key));
+}
 
 }  // namespace tarvon::common::data2::core

@@ -1,0 +1,183 @@
+// Type expressions: a type built from a data type, a size and a unit
+// (TypeCtor), or the type of a call argument (ArgSpec); data-type expressions
+// (a concrete element type, the data type of a type, the common data type of
+// two); size expressions (a constant expression, or the size of a type).
+//
+//   data2::core::TypeExpr t1 = data2::core::ArgSpec(data2::core::ArgIndex(1));
+//   data2::core::TypeCtor t(data2::core::DataTypeOf(t1), data2::core::SizeOf(t1), {});
+//   std::cout << t;   // << type{$1}, size{$1}, 1 >>
+#pragma once
+
+#include <data2/core/arg_spec.hpp>
+#include <data2/core/constant_expr.hpp>
+#include <data2/core/export.hpp>
+#include <data2/core/hash.hpp>
+
+#include <lang/core/type.hpp>
+
+#include <cstdint>
+#include <iosfwd>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+namespace data2::core {
+
+class TypeExpr;
+
+namespace detail {
+// The variant of a family, with the protocol's errors for a node that holds
+// no alternative: "bad visit" on copy and move, "invalid visit" on visits.
+template <class... Alts>
+class Tagged {
+ public:
+  using Variant = std::variant<Alts...>;
+
+  template <std::size_t I, class A>
+  Tagged(std::in_place_index_t<I> i, A&& a) : v_(i, std::forward<A>(a)) {}
+  Tagged(Tagged const& o) : v_(o.checked("bad visit")) {}
+  Tagged(Tagged&& o) : v_(std::move(o.checked("bad visit"))) {}
+  Tagged& operator=(Tagged o) noexcept {
+    v_.swap(o.v_);
+    return *this;
+  }
+  ~Tagged() = default;
+
+  std::uint64_t id() const noexcept { return static_cast<std::uint64_t>(v_.index()); }
+  Variant const& value() const noexcept { return v_; }
+  Variant& value() noexcept { return v_; }
+
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit(std::forward<F>(f), checked("invalid visit"));
+  }
+  template <class F>
+  decltype(auto) visit(F&& f) {
+    return std::visit(std::forward<F>(f), checked("invalid visit"));
+  }
+
+ protected:
+  void swap_with(Tagged& o) noexcept { v_.swap(o.v_); }
+
+ private:
+  Variant const& checked(char const* what) const {
+    if (v_.valueless_by_exception()) throw std::logic_error(what);
+    return v_;
+  }
+  Variant& checked(char const* what) {
+    if (v_.valueless_by_exception()) throw std::logic_error(what);
+    return v_;
+  }
+  Variant v_;
+};
+}  // namespace detail
+
+// The record of a type built from its parts.
+class DATA2_CORE_API TypeCtor : public detail::RecordHandle {
+ public:
+  TypeCtor();
+  TypeCtor(DataTypeExpr const& dataType, SizeExpr const& size, UnitExpr const& unit);
+  DataTypeExpr const& dataType() const noexcept;
+  SizeExpr const& size() const noexcept;
+  UnitExpr const& unit() const noexcept;
+};
+
+// 0 TypeCtor, 1 ArgSpec (the type of that argument).
+class DATA2_CORE_API TypeExpr : public detail::Tagged<TypeCtor, ArgSpec> {
+ public:
+  TypeExpr();
+  TypeExpr(TypeCtor a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
+  TypeExpr(ArgSpec a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
+  friend void swap(TypeExpr& a, TypeExpr& b) noexcept { a.swap_with(b); }
+};
+
+// An element type, with its cached hash inline.
+class ConcreteDataType {
+ public:
+  ConcreteDataType(lang::core::type::Id type = lang::core::type::LOGICAL) noexcept : type_(type) {}
+  lang::core::type::Id type() const noexcept { return type_; }
+  HashCache const& hash() const noexcept { return hash_; }
+
+ private:
+  lang::core::type::Id type_;
+  HashCache hash_;
+};
+
+// The data type of a type expression.
+class DATA2_CORE_API DataTypeOf : public detail::RecordHandle {
+ public:
+  DataTypeOf();
+  explicit DataTypeOf(TypeExpr const& expr);
+  TypeExpr const& expr() const noexcept;
+};
+
+// The common data type of two data types.
+class DATA2_CORE_API CommonDataType : public detail::RecordHandle {
+ public:
+  CommonDataType();
+  CommonDataType(DataTypeExpr const& t1, DataTypeExpr const& t2);
+  DataTypeExpr const& t1() const noexcept;
+  DataTypeExpr const& t2() const noexcept;
+};
+
+// 0 ConcreteDataType, 1 DataTypeOf, 2 CommonDataType.
+class DATA2_CORE_API DataTypeExpr
+    : public detail::Tagged<ConcreteDataType, DataTypeOf, CommonDataType> {
+ public:
+  DataTypeExpr() noexcept : Tagged(std::in_place_index<0>, ConcreteDataType()) {}
+  DataTypeExpr(ConcreteDataType a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
+  DataTypeExpr(DataTypeOf a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
+  DataTypeExpr(CommonDataType a) noexcept : Tagged(std::in_place_index<2>, std::move(a)) {}
+  friend void swap(DataTypeExpr& a, DataTypeExpr& b) noexcept { a.swap_with(b); }
+};
+
+// The size of a type expression.
+class DATA2_CORE_API SizeOf : public detail::RecordHandle {
+ public:
+  SizeOf();
+  explicit SizeOf(TypeExpr const& expr);
+  TypeExpr const& expr() const noexcept;
+};
+
+// 0 ConstantExpr (the size as a constant), 1 SizeOf.
+class DATA2_CORE_API SizeExpr : public detail::Tagged<ConstantExpr, SizeOf> {
+ public:
+  SizeExpr() noexcept : Tagged(std::in_place_index<0>, ConstantExpr()) {}
+  SizeExpr(ConstantExpr a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
+  SizeExpr(SizeOf a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
+  friend void swap(SizeExpr& a, SizeExpr& b) noexcept { a.swap_with(b); }
+};
+
+DATA2_CORE_API std::uint8_t compare(TypeExpr const& a, TypeExpr const& b);
+DATA2_CORE_API bool operator==(TypeExpr const& a, TypeExpr const& b);
+DATA2_CORE_API std::uint64_t hash_value(TypeExpr const& e);
+DATA2_CORE_API void incorporate_data(Sink& sink, TypeExpr const& e);
+DATA2_CORE_API void strip_annotation_inplace(TypeExpr& e);
+DATA2_CORE_API bool equal_ignore_annotation(TypeExpr const& a, TypeExpr const& b);
+
+DATA2_CORE_API std::uint8_t compare(DataTypeExpr const& a, DataTypeExpr const& b);
+DATA2_CORE_API bool operator==(DataTypeExpr const& a, DataTypeExpr const& b);
+DATA2_CORE_API std::uint64_t hash_value(DataTypeExpr const& e);
+DATA2_CORE_API void incorporate_data(Sink& sink, DataTypeExpr const& e);
+DATA2_CORE_API void strip_annotation_inplace(DataTypeExpr& e);
+DATA2_CORE_API bool equal_ignore_annotation(DataTypeExpr const& a, DataTypeExpr const& b);
+
+DATA2_CORE_API std::uint8_t compare(SizeExpr const& a, SizeExpr const& b);
+DATA2_CORE_API bool operator==(SizeExpr const& a, SizeExpr const& b);
+DATA2_CORE_API std::uint64_t hash_value(SizeExpr const& e);
+DATA2_CORE_API void incorporate_data(Sink& sink, SizeExpr const& e);
+DATA2_CORE_API void strip_annotation_inplace(SizeExpr& e);
+DATA2_CORE_API bool equal_ignore_annotation(SizeExpr const& a, SizeExpr const& b);
+
+// "<< type{$1}, size{$1}, unit{$2} >>", "$1", "type{$1} /\ type{$2}", "size{$1}".
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, TypeExpr const& e);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, TypeCtor const& e);
+DATA2_CORE_API std::ostream& output(std::ostream& os, DataTypeExpr const& e,
+                                    std::uint64_t precedence, std::uint64_t position);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, DataTypeOf const& e);
+DATA2_CORE_API std::ostream& output(std::ostream& os, CommonDataType const& e,
+                                    std::uint64_t precedence, std::uint64_t position);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, SizeExpr const& e);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, SizeOf const& e);
+
+}  // namespace data2::core

@@ -1,0 +1,110 @@
+// Unit expressions: units described through the types of call arguments. A
+// product of factors (the empty product is 1), a quotient, a power with a
+// constant exponent, the unit of a type, the common unit of two, the time
+// unit. Factors are kept as written: no normal form, so a*b and b*a differ.
+//
+//   data2::core::UnitExpr u1 = data2::core::UnitOf(data2::core::ArgSpec(data2::core::ArgIndex(1)));
+//   data2::core::UnitExpr speed = data2::core::UnitQuotient(u1, data2::core::TimeUnit());
+//   std::cout << speed;   // unit{$1} / time_unit{}
+#pragma once
+
+#include <data2/core/constant_expr.hpp>
+#include <data2/core/export.hpp>
+#include <data2/core/hash.hpp>
+#include <data2/core/type_expr.hpp>
+
+#include <lang/core/tmpl/expressions.hpp>
+
+#include <cstdint>
+#include <iosfwd>
+
+namespace data2::core {
+
+using UnitExprs = lang::core::tmpl::Expressions<UnitExpr>;
+
+// The product of the factors, with its cached hash inline.
+class UnitProduct {
+ public:
+  UnitProduct() noexcept = default;
+  explicit UnitProduct(UnitExprs const& exprs) noexcept : exprs_(exprs) {}
+  UnitExprs const& exprs() const noexcept { return exprs_; }
+  UnitExprs& exprs() noexcept { return exprs_; }
+  HashCache const& hash() const noexcept { return hash_; }
+
+ private:
+  UnitExprs exprs_;
+  HashCache hash_;
+};
+
+class DATA2_CORE_API UnitQuotient : public detail::RecordHandle {
+ public:
+  UnitQuotient();
+  UnitQuotient(UnitExpr const& num, UnitExpr const& den);
+  UnitExpr const& num() const noexcept;
+  UnitExpr const& den() const noexcept;
+};
+
+class DATA2_CORE_API UnitPower : public detail::RecordHandle {
+ public:
+  // Base 1, exponent the double 0.
+  UnitPower();
+  UnitPower(UnitExpr const& base, ConstantExpr const& exponent);
+  UnitExpr const& base() const noexcept;
+  ConstantExpr const& exponent() const noexcept;
+};
+
+// The unit of a type expression.
+class DATA2_CORE_API UnitOf : public detail::RecordHandle {
+ public:
+  UnitOf();
+  explicit UnitOf(TypeExpr const& expr);
+  TypeExpr const& expr() const noexcept;
+};
+
+class DATA2_CORE_API CommonUnit : public detail::RecordHandle {
+ public:
+  CommonUnit();
+  CommonUnit(UnitExpr const& first, UnitExpr const& second);
+  UnitExpr const& first() const noexcept;
+  UnitExpr const& second() const noexcept;
+};
+
+struct TimeUnit {};
+
+// 0 UnitProduct, 1 UnitQuotient, 2 UnitPower, 3 UnitOf, 4 CommonUnit, 5 TimeUnit.
+class DATA2_CORE_API UnitExpr
+    : public detail::Tagged<UnitProduct, UnitQuotient, UnitPower, UnitOf, CommonUnit, TimeUnit> {
+ public:
+  UnitExpr() noexcept : Tagged(std::in_place_index<0>, UnitProduct()) {}
+  UnitExpr(UnitProduct a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
+  UnitExpr(UnitQuotient a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
+  UnitExpr(UnitPower a) noexcept : Tagged(std::in_place_index<2>, std::move(a)) {}
+  UnitExpr(UnitOf a) noexcept : Tagged(std::in_place_index<3>, std::move(a)) {}
+  UnitExpr(CommonUnit a) noexcept : Tagged(std::in_place_index<4>, std::move(a)) {}
+  UnitExpr(TimeUnit a) noexcept : Tagged(std::in_place_index<5>, a) {}
+  friend void swap(UnitExpr& a, UnitExpr& b) noexcept { a.swap_with(b); }
+};
+
+DATA2_CORE_API std::uint8_t compare(UnitExpr const& a, UnitExpr const& b);
+DATA2_CORE_API bool operator==(UnitExpr const& a, UnitExpr const& b);
+DATA2_CORE_API std::uint64_t hash_value(UnitExpr const& e);
+DATA2_CORE_API void incorporate_data(Sink& sink, UnitExpr const& e);
+DATA2_CORE_API void strip_annotation_inplace(UnitExpr& e);
+DATA2_CORE_API bool equal_ignore_annotation(UnitExpr const& a, UnitExpr const& b);
+
+// Precedence-aware forms; operator<< of UnitExpr is the top-level one.
+DATA2_CORE_API std::ostream& output(std::ostream& os, UnitExpr const& e, std::uint64_t precedence,
+                                    std::uint64_t position);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, UnitExpr const& e);
+DATA2_CORE_API std::ostream& output(std::ostream& os, UnitProduct const& e,
+                                    std::uint64_t precedence, std::uint64_t position);
+DATA2_CORE_API std::ostream& output(std::ostream& os, UnitQuotient const& e,
+                                    std::uint64_t precedence, std::uint64_t position);
+DATA2_CORE_API std::ostream& output(std::ostream& os, UnitPower const& e, std::uint64_t precedence,
+                                    std::uint64_t position);
+DATA2_CORE_API std::ostream& output(std::ostream& os, CommonUnit const& e, std::uint64_t precedence,
+                                    std::uint64_t position);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, UnitOf const& e);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, TimeUnit const& e);
+
+}  // namespace data2::core
