@@ -3,6 +3,8 @@
 
 #include <dorn/numeric.hpp>
 
+#include "index_values.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -72,11 +74,16 @@ bool fill_positions(T const* in, unsigned long n, unsigned long* o) noexcept {
 
 template <class T>
 lc::Array<unsigned long> index_positions(lc::Array<T> const& a, bool oneBased) {
-  lc::Array<unsigned long> out(a.size());
+  // Every element is written below before the array is seen.
+  lc::Array<unsigned long> out(a.size(), lc::no_init);
   unsigned long const n = a.size().numElements();
   if (n == 0) return out;
-  bool const ok = oneBased ? fill_positions<0>(a.begin(), n, out.x())
-                           : fill_positions<1>(a.begin(), n, out.x());
+  T const* in = a.begin();
+  unsigned long* o = out.x();
+  if constexpr (std::is_same_v<T, double>) {
+    if (detail::fast_positions(in, n, o, oneBased ? 0 : 1)) return out;
+  }
+  bool const ok = oneBased ? fill_positions<0>(in, n, o) : fill_positions<1>(in, n, o);
   if (!ok) invalid_index_value();
   return out;
 }

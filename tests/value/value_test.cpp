@@ -355,6 +355,44 @@ TEST(Subsindex, LargestPositions) {
             std::vector<unsigned long>{maxIndex - 1});
 }
 
+// Doubles near the limits of exact conversion, each at every place of short
+// lists, so that both pairs and the odd tail element meet it.
+TEST(Subsindex, DoublesAroundTheLimitsOfExactConversion) {
+  constexpr double p52 = 4503599627370496.0;  // 2^52
+  constexpr double p63 = 9223372036854775808.0;
+  struct Case {
+    double value;
+    bool valid;
+  };
+  Case const cases[] = {
+      {p52 - 1, true},    {p52, true},        {p52 + 2, true},    {2 * p52 + 4, true},
+      {p63, true},        {p63 + 2048, true}, {p52 - 0.5, false}, {p52 / 2 + 0.5, false},
+      {1 + 1e-15, false}, {1 - 1e-16, false}, {p63 * 2, false},   {-p52, false},
+  };
+  for (auto const& c : cases) {
+    for (unsigned long n = 1; n <= 5; ++n) {
+      for (unsigned long at = 0; at < n; ++at) {
+        SCOPED_TRACE(::testing::PrintToString(c.value) + " at " + std::to_string(at) + " of " +
+                     std::to_string(n));
+        lc::Array<double> a(dims({1, n}));
+        std::vector<unsigned long> expected;
+        for (unsigned long i = 0; i < n; ++i) {
+          a.x()[i] = i == at ? c.value : static_cast<double>(i + 7);
+          expected.push_back(i == at && c.valid ? static_cast<unsigned long>(c.value) - 1 : i + 6);
+        }
+        ValueData const d(a);
+        if (c.valid) {
+          EXPECT_EQ(elements(data2::core::subsindex(d, false)), expected);
+        } else {
+          auto e = thrown<dorn::MessageException>([&] { data2::core::subsindex(d, false); });
+          ASSERT_TRUE(e);
+          EXPECT_EQ(e->key(), "InvalidIndexValue");
+        }
+      }
+    }
+  }
+}
+
 TEST(Subsindex, ValuesThatNameNoPosition) {
   double const inf = std::numeric_limits<double>::infinity();
   double const nan = std::numeric_limits<double>::quiet_NaN();
