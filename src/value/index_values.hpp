@@ -8,7 +8,7 @@
 
 namespace data2::core::detail {
 
-// Elements converted per stack block by the fused gather and scatter loops.
+// Elements per block where positions go through a stack buffer.
 inline constexpr unsigned long kIndexBlock = 512;
 
 // Adding 2^52 to a double in [0, 2^52) leaves its whole part in the low
@@ -16,18 +16,30 @@ inline constexpr unsigned long kIndexBlock = 512;
 // taken off again, in every rounding mode. So the check and the conversion are
 // a few packed operations with no branch, where a conversion to unsigned is a
 // branchy scalar sequence. Returns false when some value is not a whole number
-// in [1, 2^52): that value may still be valid (2^52 to 2^64), and the caller
-// then takes the exact path; the positions written are then meaningless.
+// in [1, limit) (limit at most 2^52): that value may still be valid, or only
+// beyond a bound, and the caller then takes the exact path; the positions
+// written are then meaningless.
+inline constexpr double kExactLimit = 4503599627370496.0;  // 2^52
+
+using D2 = double __attribute__((vector_size(16)));
+using U2 = std::uint64_t __attribute__((vector_size(16)));
+using L2 = long __attribute__((vector_size(16)));
+
+// The lanes where some test failed. Each mask is inverted on its own: GCC
+// re-normalises the lanes of masks and-ed together, one scalar at a time.
+inline U2 failed(L2 a, L2 b, L2 c) noexcept {
+  return reinterpret_cast<U2>(~a) | reinterpret_cast<U2>(~b) | reinterpret_cast<U2>(~c);
+}
+
 inline bool fast_positions(double const* in, unsigned long n, unsigned long* out,
-                           unsigned long shift) noexcept {
-  constexpr double magic = 4503599627370496.0;  // 2^52
+                           unsigned long shift, double limit = kExactLimit) noexcept {
+  constexpr double magic = kExactLimit;
   constexpr std::uint64_t bias = 0x4330000000000000ULL;
   // Written with vector types: the compiler does not vectorise a reduction
   // over double comparisons on its own.
-  using D2 = double __attribute__((vector_size(16)));
-  using U2 = std::uint64_t __attribute__((vector_size(16)));
   D2 const one = {1.0, 1.0};
   D2 const m = {magic, magic};
+  D2 const lim = {limit, limit};
   U2 const off = {bias + shift, bias + shift};
   U2 bad = {0, 0};
   unsigned long i = 0;
@@ -35,7 +47,7 @@ inline bool fast_positions(double const* in, unsigned long n, unsigned long* out
     D2 v;
     std::memcpy(&v, in + i, sizeof v);
     D2 const t = v + m;
-    bad |= ~reinterpret_cast<U2>((v >= one) & (v < m) & (t - m == v));
+    bad |= failed(v >= one, v < lim, t - m == v);
     U2 const p = reinterpret_cast<U2>(t) - off;
     std::memcpy(out + i, &p, sizeof p);
   }
@@ -43,10 +55,51 @@ inline bool fast_positions(double const* in, unsigned long n, unsigned long* out
   for (; i < n; ++i) {
     double const v = in[i];
     double const t = v + magic;
-    b |= !((v >= 1.0) & (v < magic) & (t - magic == v));
+    b |= !((v >= 1.0) & (v < limit) & (t - magic == v));
     out[i] = std::bit_cast<std::uint64_t>(t) - (bias + shift);
   }
   return b == 0;
+}
+
+// The same test and conversion, handing f(i, q) each element's index i and its
+// position q, or 0 for an element that fails (so that q can be used at once,
+// with misses of a gather or scatter in flight while later elements convert).
+// Returns whether every element passed.
+template <class F>
+bool for_each_fast(double const* in, unsigned long n, unsigned long shift, double limit,
+                   F&& f) noexcept {
+  constexpr double magic = kExactLimit;
+  constexpr std::uint64_t bias = 0x4330000000000000ULL;
+  D2 const one = {1.0, 1.0};
+  D2 const m = {magic, magic};
+  D2 const lim = {limit, limit};
+  U2 const off = {bias + shift, bias + shift};
+  U2 bad = {0, 0};
+  unsigned long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    D2 v;
+    std::memcpy(&v, in + i, sizeof v);
+    D2 const t = v + m;
+    U2 const no = failed(v >= one, v < lim, t - m == v);
+    bad |= no;
+    U2 const q = (reinterpret_cast<U2>(t) - off) & ~no;
+    f(i, q[0]);
+    f(i + 1, q[1]);
+  }
+  std::uint64_t b = bad[0] | bad[1];
+  if (i < n) {
+    double const v = in[i];
+    double const t = v + magic;
+    bool const ok = (v >= 1.0) & (v < limit) & (t - magic == v);
+    b |= !ok;
+    f(i, ok ? std::bit_cast<std::uint64_t>(t) - (bias + shift) : 0);
+  }
+  return b == 0;
+}
+
+// The fast path's limit for one-based positions below `bound`.
+inline double fast_limit(unsigned long bound) noexcept {
+  return bound < 4503599627370496UL ? static_cast<double>(bound + 1) : kExactLimit;
 }
 
 }  // namespace data2::core::detail

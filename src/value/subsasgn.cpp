@@ -99,13 +99,21 @@ void write(lc::Array<T>& out, lc::Array<T> const& r, Write w, Positions const& p
       return;
     }
     case Write::List: {
+      if (p.in_place()) {
+        detail::for_each_in_place(p, [o, in](unsigned long i, unsigned long q) { o[q] = in[i]; });
+        return;
+      }
       unsigned long const* pos = p.list->begin();
       for (unsigned long i = 0; i < p.count; ++i) o[pos[i]] = in[i];
       return;
     }
     case Write::ListOne: {
-      unsigned long const* pos = p.list->begin();
       T const v = in[0];
+      if (p.in_place()) {
+        detail::for_each_in_place(p, [o, v](unsigned long, unsigned long q) { o[q] = v; });
+        return;
+      }
+      unsigned long const* pos = p.list->begin();
       for (unsigned long i = 0; i < p.count; ++i) o[pos[i]] = v;
       return;
     }
@@ -138,7 +146,10 @@ Value subsasgn(Value const& target, RefArgs const& subscripts, Value const& assi
   // Every subscript is converted before any size is looked at.
   std::vector<Positions> subs;
   subs.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) subs.push_back(detail::positions(subscripts[k], S, k, n));
+  if (n == 1)
+    subs.push_back(detail::linear_positions(subscripts[0], S));
+  else
+    for (std::size_t k = 0; k < n; ++k) subs.push_back(detail::positions(subscripts[k], S, k, n));
 
   lc::ArraySize size;
   Write w = Write::Dim;

@@ -8,8 +8,11 @@
 #include <lang/core/array.hpp>
 #include <lang/core/indexer.hpp>
 
+#include "index_values.hpp"
+
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace data2::core::detail {
@@ -20,11 +23,17 @@ namespace lc = lang::core;
   tarvon::common::data2::core::raise(tarvon::common::data2::core::kRefComponent, key);
 }
 
-// A colon spanning `count` positions, or a list of zero-based positions.
+// A colon spanning `count` positions, or a list of zero-based positions, or
+// (linear subscripts only) double index values already found to be whole
+// numbers in [1, 2^52), read in place: no positions array is made for them.
 struct Positions {
   bool colon = true;
   unsigned long count = 0;  // the colon's span, or the list's length
   std::shared_ptr<lc::Array<unsigned long> const> list;
+  lc::Array<double> doubles;  // holds the values of the in-place form
+  unsigned long reach = 0;    // the in-place form's largest value
+
+  bool in_place() const noexcept { return !colon && !list; }
 
   unsigned long const* begin() const noexcept { return list->begin(); }
   unsigned long const* end() const noexcept { return list->end(); }
@@ -32,6 +41,7 @@ struct Positions {
   // The largest position plus one; an empty list reaches nothing.
   unsigned long required() const noexcept {
     if (colon) return count;
+    if (!list) return reach;
     unsigned long m = 0;
     for (unsigned long p : *this) m = p + 1 > m ? p + 1 : m;
     return m;
@@ -50,6 +60,51 @@ inline Positions positions(RefArg const& s, lc::ArraySize const& size, unsigned 
   p.list = std::make_shared<lc::Array<unsigned long> const>(subsindex(s.value(), false));
   p.count = p.list->size().numElements();
   return p;
+}
+
+// The double elements of an index value that subsindex would convert as they
+// are (double data, a unit without factors), else null.
+inline lc::Array<double> const* plain_doubles(RefArg const& s) {
+  if (s.is_colon()) return nullptr;
+  Value const& v = s.value();
+  lc::Array<double> const* a = std::get_if<lc::Array<double>>(&v.data().data());
+  return a && v.unit().info().factors().empty() ? a : nullptr;
+}
+
+// The largest of n one-based double positions; false when some value is not a
+// whole number in [1, 2^52) (that value is left to subsindex to judge).
+inline bool reach_of_doubles(double const* in, unsigned long n, unsigned long& reach) noexcept {
+  unsigned long buf[kIndexBlock];
+  unsigned long m = 0;
+  for (unsigned long i = 0; i < n; i += kIndexBlock) {
+    unsigned long const k = n - i < kIndexBlock ? n - i : kIndexBlock;
+    if (!fast_positions(in + i, k, buf, 0)) return false;
+    for (unsigned long j = 0; j < k; ++j) m = buf[j] > m ? buf[j] : m;
+  }
+  reach = m;
+  return true;
+}
+
+// The single subscript of a linear assignment: the in-place form when its
+// values allow it, else as positions() gives it.
+inline Positions linear_positions(RefArg const& s, lc::ArraySize const& size) {
+  if (lc::Array<double> const* a = plain_doubles(s)) {
+    Positions p;
+    p.count = a->size().numElements();
+    if (reach_of_doubles(a->begin(), p.count, p.reach)) {
+      p.colon = false;
+      p.doubles = *a;
+      return p;
+    }
+  }
+  return positions(s, size, 0, 1);
+}
+
+// Calls f(i, q) for the i-th value of an in-place list and its zero-based
+// position q, converted as it is used.
+template <class F>
+void for_each_in_place(Positions const& p, F&& f) {
+  for_each_fast(p.doubles.begin(), p.count, 1, kExactLimit, std::forward<F>(f));
 }
 
 inline lc::Indexer make_indexer(lc::ArraySize const& size, std::vector<Positions> const& subs) {

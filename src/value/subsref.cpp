@@ -5,6 +5,7 @@
 #include <dorn/message.hpp>
 
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 namespace data2::core {
@@ -100,6 +101,24 @@ lc::Array<T> gather_list(lc::Array<T> const& src, Positions const& p, lc::ArrayS
   return out;
 }
 
+// The gather straight from double index values, converted and checked against
+// the source block by block on the stack: no positions array, one pass, and a
+// gather loop as bare as a hand-written one. False (the result unusable) at
+// the first block holding a value that is not a whole number in [1, N], for
+// the general path to judge.
+template <class T>
+bool gather_doubles(lc::Array<T> const& src, double const* idx, unsigned long n, T* o) noexcept {
+  T const* s = src.begin();
+  double const limit = detail::fast_limit(src.size().numElements());
+  unsigned long buf[detail::kIndexBlock];
+  for (unsigned long i = 0; i < n; i += detail::kIndexBlock) {
+    unsigned long const k = n - i < detail::kIndexBlock ? n - i : detail::kIndexBlock;
+    if (!detail::fast_positions(idx + i, k, buf, 1, limit)) return false;
+    for (unsigned long j = 0; j < k; ++j) o[i + j] = s[buf[j]];
+  }
+  return true;
+}
+
 template <class T>
 lc::Array<T> gather(lc::Array<T> const& src, lc::Indexer const& ix) {
   lc::Array<T> out(ix.size(), lc::no_init);
@@ -146,6 +165,21 @@ Value subsref(Value const& value, RefArgs const& subscripts) {
   lc::ArraySize const& S = data.size();
 
   if (n == 1) {
+    // Double index values go straight to the gather; anything it does not
+    // take (other elements, a unit, values it leaves to subsindex or beyond
+    // the source) goes the general way, which raises the errors in order.
+    lc::Array<double> const* idx = detail::plain_doubles(subscripts[0]);
+    if (idx && S.numElements() != 0) {
+      unsigned long const k = idx->size().numElements();
+      lc::ArraySize shape = linear_shape(S, idx->size(), k);
+      std::optional<ValueData> out = data.visit([&](auto const& a) -> std::optional<ValueData> {
+        using E = typename std::decay_t<decltype(a)>::value_type;
+        lc::Array<E> r(shape, lc::no_init);
+        if (k != 0 && !gather_doubles(a, idx->begin(), k, r.x())) return std::nullopt;
+        return ValueData(std::move(r));
+      });
+      if (out) return Value(*out, value.unit());
+    }
     Positions const p = detail::positions(subscripts[0], S, 0, 1);
     if (p.colon)
       return Value(data.visit([](auto const& a) -> ValueData { return copy_all(a); }),

@@ -256,6 +256,45 @@ struct ErrorCase {
   char const* key;
 };
 
+// A row of n valid indices of a 2x2 target, with one element replaced.
+RefArg long_list(unsigned long n, unsigned long at1, double v1) {
+  std::vector<double> e(n);
+  for (unsigned long i = 0; i < n; ++i) e[i] = i == at1 ? v1 : double(i % 4 + 1);
+  return row(e);
+}
+
+// Linear double lists of lengths around the conversion blocks write what the
+// same positions as index elements write: repeats (the last write wins),
+// growth of a row to the largest position, and the one-element variant.
+TEST(Subsasgn, LongDoubleListsAgreeWithIndexElements) {
+  Value const targets[] = {val(iota({40, 30})), val(iota<int>({1, 3})),
+                           val(arr<bool>({3, 1}, {true, false, true}))};
+  for (Value const& target : targets) {
+    for (unsigned long n : {1UL, 2UL, 3UL, 511UL, 512UL, 513UL, 1025UL, 1300UL}) {
+      SCOPED_TRACE(std::to_string(target.data().size().numElements()) + " / " + std::to_string(n));
+      unsigned long const N = std::max(target.data().size().numElements(), 700UL);
+      bool const grows = N != target.data().size().numElements();
+      lc::Array<double> d(lc::ArraySize{1, n});
+      lc::Array<unsigned long> u(lc::ArraySize{1, n});
+      lc::Array<double> r(lc::ArraySize{n, 1});
+      for (unsigned long i = 0; i < n; ++i) {
+        // Scattered with repeats; a growing target only within its old elements.
+        unsigned long const p = (i * 7919 + 3) % (grows && n > 1 ? 3 : N);
+        d.x()[i] = static_cast<double>(p + 1);
+        u.x()[i] = p + 1;
+        r.x()[i] = static_cast<double>(i % 2);
+      }
+      if (grows && n > 1) d.x()[n / 2] = 700, u.x()[n / 2] = 700;
+      for (Value const& assigned : {val(r), scalar(1)}) {
+        Value const byDouble = subsasgn(target, {RefArg(val(d))}, assigned);
+        Value const byIndex = subsasgn(target, {RefArg(val(u))}, assigned);
+        EXPECT_TRUE(byDouble == byIndex);
+        EXPECT_EQ(extents(byDouble), extents(byIndex));
+      }
+    }
+  }
+}
+
 TEST(Subsasgn, Errors) {
   Value const m22 = val(iota({2, 2}));
   Value const m33 = val(iota({3, 3}));
@@ -331,6 +370,31 @@ TEST(Subsasgn, Errors) {
        dbl({1, 2}, {1, 2}),
        kRef,
        "IndexedArrayCannotBeResized"},
+      {"2^64", m22, {at(18446744073709551616.0)}, scalar(1), kValue, "InvalidIndexValue"},
+      {"whole beyond exact doubles on a matrix",
+       m22,
+       {at(9007199254740994.0)},
+       scalar(1),
+       kRef,
+       "IndexedMatrixCannotBeResized"},
+      {"long list, fraction in a later block",
+       m22,
+       {long_list(1300, 1000, 2.5)},
+       scalar(1),
+       kValue,
+       "InvalidIndexValue"},
+      {"long list, beyond in a later block",
+       m22,
+       {long_list(1300, 1000, 5)},
+       scalar(1),
+       kRef,
+       "IndexedMatrixCannotBeResized"},
+      {"long list, count",
+       m22,
+       {long_list(1300, 0, 1)},
+       dbl({1, 2}, {1, 2}),
+       kRef,
+       "IndexAssignElementCountMismatch"},
       {"counts before units",
        m22,
        {row({1, 2})},

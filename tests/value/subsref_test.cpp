@@ -141,6 +141,39 @@ struct ErrorCase {
   char const* key;
 };
 
+// A row of n valid indices of a 2x3 source, with up to two elements replaced.
+RefArg long_list(unsigned long n, unsigned long at1, double v1, unsigned long at2 = ~0UL,
+                 double v2 = 0) {
+  std::vector<double> e(n);
+  for (unsigned long i = 0; i < n; ++i) e[i] = i == at1 ? v1 : i == at2 ? v2 : double(i % 6 + 1);
+  return row(e);
+}
+
+// Linear double lists of lengths around the conversion blocks gather what the
+// same positions as index elements gather, for every source element type.
+TEST(Subsref, LongDoubleListsAgreeWithIndexElements) {
+  Value const sources[] = {val(iota({40, 30})), val(iota<int>({1, 1200})),
+                           val(arr<bool>({2, 2}, {true, false, false, true})),
+                           val(iota<unsigned long>({1200, 1}))};
+  for (Value const& source : sources) {
+    unsigned long const N = source.data().size().numElements();
+    for (unsigned long n : {1UL, 2UL, 3UL, 511UL, 512UL, 513UL, 1025UL, 1300UL}) {
+      SCOPED_TRACE(std::to_string(N) + " / " + std::to_string(n));
+      lc::Array<double> d(lc::ArraySize{1, n});
+      lc::Array<unsigned long> u(lc::ArraySize{1, n});
+      for (unsigned long i = 0; i < n; ++i) {
+        unsigned long const p = (i * 7919 + 3) % N;  // scattered, with repeats
+        d.x()[i] = static_cast<double>(p + 1);
+        u.x()[i] = p + 1;
+      }
+      Value const byDouble = subsref(source, {RefArg(val(d))});
+      Value const byIndex = subsref(source, {RefArg(val(u))});
+      EXPECT_TRUE(byDouble == byIndex);
+      EXPECT_EQ(extents(byDouble), extents(byIndex));
+    }
+  }
+}
+
 TEST(Subsref, Errors) {
   Value const m23 = val(iota({2, 3}));
   ErrorCase const cases[] = {
@@ -172,6 +205,29 @@ TEST(Subsref, Errors) {
       {"first error wins", m23, {at(3), at(0)}, kRef, "IndexExceedsMatrixDimensions"},
       {"conversion before bounds", m23, {at(0), at(9)}, kValue, "InvalidIndexValue"},
       {"huge index", m23, {at(1e18)}, kRef, "IndexExceedsMatrixDimensions"},
+      {"whole beyond exact doubles",
+       m23,
+       {at(9007199254740994.0)},
+       kRef,
+       "IndexExceedsMatrixDimensions"},
+      {"2^64", m23, {at(18446744073709551616.0)}, kValue, "InvalidIndexValue"},
+      // Within one list, any element that names no position wins over bounds.
+      {"beyond, then a fraction", m23, {row({9, 2.5})}, kValue, "InvalidIndexValue"},
+      {"long list, beyond in a later block",
+       m23,
+       {long_list(1300, 1000, 7)},
+       kRef,
+       "IndexExceedsMatrixDimensions"},
+      {"long list, fraction in a later block",
+       m23,
+       {long_list(1300, 1000, 2.5)},
+       kValue,
+       "InvalidIndexValue"},
+      {"long list, beyond first and zero later",
+       m23,
+       {long_list(1300, 0, 7, 1200, 0)},
+       kValue,
+       "InvalidIndexValue"},
   };
   for (ErrorCase const& c : cases) {
     SCOPED_TRACE(c.name);
