@@ -61,6 +61,35 @@ inline bool fast_positions(double const* in, unsigned long n, unsigned long* out
   return b == 0;
 }
 
+// The same test over n > 0 values without converting them: true when all pass,
+// with the largest in `reach` (exact: a whole number below 2^52).
+inline bool fast_reach(double const* in, unsigned long n, unsigned long& reach) noexcept {
+  constexpr double magic = kExactLimit;
+  D2 const one = {1.0, 1.0};
+  D2 const m = {magic, magic};
+  D2 mx = {1.0, 1.0};
+  U2 bad = {0, 0};
+  unsigned long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    D2 v;
+    std::memcpy(&v, in + i, sizeof v);
+    bad |= failed(v >= one, v < m, (v + m) - m == v);
+    // Lanes of failed values may carry NaN into mx; they are not used then.
+    L2 const gt = v > mx;
+    mx = reinterpret_cast<D2>((reinterpret_cast<L2>(v) & gt) | (reinterpret_cast<L2>(mx) & ~gt));
+  }
+  std::uint64_t b = bad[0] | bad[1];
+  double top = mx[0] > mx[1] ? mx[0] : mx[1];
+  if (i < n) {
+    double const v = in[i];
+    b |= !((v >= 1.0) & (v < magic) & ((v + magic) - magic == v));
+    top = v > top ? v : top;
+  }
+  if (b != 0) return false;
+  reach = static_cast<unsigned long>(top);
+  return true;
+}
+
 // The same test and conversion, handing f(i, q) each element's index i and its
 // position q, or 0 for an element that fails (so that q can be used at once,
 // with misses of a gather or scatter in flight while later elements convert).

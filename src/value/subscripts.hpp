@@ -71,27 +71,13 @@ inline lc::Array<double> const* plain_doubles(RefArg const& s) {
   return a && v.unit().info().factors().empty() ? a : nullptr;
 }
 
-// The largest of n one-based double positions; false when some value is not a
-// whole number in [1, 2^52) (that value is left to subsindex to judge).
-inline bool reach_of_doubles(double const* in, unsigned long n, unsigned long& reach) noexcept {
-  unsigned long buf[kIndexBlock];
-  unsigned long m = 0;
-  for (unsigned long i = 0; i < n; i += kIndexBlock) {
-    unsigned long const k = n - i < kIndexBlock ? n - i : kIndexBlock;
-    if (!fast_positions(in + i, k, buf, 0)) return false;
-    for (unsigned long j = 0; j < k; ++j) m = buf[j] > m ? buf[j] : m;
-  }
-  reach = m;
-  return true;
-}
-
 // The single subscript of a linear assignment: the in-place form when its
 // values allow it, else as positions() gives it.
 inline Positions linear_positions(RefArg const& s, lc::ArraySize const& size) {
   if (lc::Array<double> const* a = plain_doubles(s)) {
     Positions p;
     p.count = a->size().numElements();
-    if (reach_of_doubles(a->begin(), p.count, p.reach)) {
+    if (p.count == 0 || fast_reach(a->begin(), p.count, p.reach)) {
       p.colon = false;
       p.doubles = *a;
       return p;
@@ -101,10 +87,17 @@ inline Positions linear_positions(RefArg const& s, lc::ArraySize const& size) {
 }
 
 // Calls f(i, q) for the i-th value of an in-place list and its zero-based
-// position q, converted as it is used.
+// position q. Converted a block at a time, so that the loop over f is as bare
+// as a hand-written one and keeps many of its misses in flight.
 template <class F>
 void for_each_in_place(Positions const& p, F&& f) {
-  for_each_fast(p.doubles.begin(), p.count, 1, kExactLimit, std::forward<F>(f));
+  unsigned long buf[kIndexBlock];
+  double const* in = p.doubles.begin();
+  for (unsigned long i = 0, n = p.count; i < n; i += kIndexBlock) {
+    unsigned long const k = n - i < kIndexBlock ? n - i : kIndexBlock;
+    fast_positions(in + i, k, buf, 1);
+    for (unsigned long j = 0; j < k; ++j) f(i + j, buf[j]);
+  }
 }
 
 inline lc::Indexer make_indexer(lc::ArraySize const& size, std::vector<Positions> const& subs) {

@@ -284,7 +284,9 @@ TEST(Subsasgn, LongDoubleListsAgreeWithIndexElements) {
         u.x()[i] = p + 1;
         r.x()[i] = static_cast<double>(i % 2);
       }
-      if (grows && n > 1) d.x()[n / 2] = 700, u.x()[n / 2] = 700;
+      // The largest position once in a pair, once as the odd last element.
+      unsigned long const top = n % 2 ? n - 1 : n / 2;
+      if (grows && n > 1) d.x()[top] = 700, u.x()[top] = 700;
       for (Value const& assigned : {val(r), scalar(1)}) {
         Value const byDouble = subsasgn(target, {RefArg(val(d))}, assigned);
         Value const byIndex = subsasgn(target, {RefArg(val(u))}, assigned);
