@@ -67,19 +67,28 @@ inline bool fast_reach(double const* in, unsigned long n, unsigned long& reach) 
   constexpr double magic = kExactLimit;
   D2 const one = {1.0, 1.0};
   D2 const m = {magic, magic};
-  D2 mx = {1.0, 1.0};
+  // Four running maxima, so that the selects of one pair do not wait for the
+  // previous pair's.
+  D2 mx[4] = {one, one, one, one};
   U2 bad = {0, 0};
-  unsigned long i = 0;
-  for (; i + 2 <= n; i += 2) {
+  auto step = [&](D2& top, double const* p) {
     D2 v;
-    std::memcpy(&v, in + i, sizeof v);
+    std::memcpy(&v, p, sizeof v);
     bad |= failed(v >= one, v < m, (v + m) - m == v);
-    // Lanes of failed values may carry NaN into mx; they are not used then.
-    L2 const gt = v > mx;
-    mx = reinterpret_cast<D2>((reinterpret_cast<L2>(v) & gt) | (reinterpret_cast<L2>(mx) & ~gt));
-  }
+    // Lanes of failed values may carry NaN into top; it is not used then.
+    L2 const gt = v > top;
+    top = reinterpret_cast<D2>((reinterpret_cast<L2>(v) & gt) | (reinterpret_cast<L2>(top) & ~gt));
+  };
+  unsigned long i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 4; ++k) step(mx[k], in + i + 2 * k);
+  for (; i + 2 <= n; i += 2) step(mx[0], in + i);
   std::uint64_t b = bad[0] | bad[1];
-  double top = mx[0] > mx[1] ? mx[0] : mx[1];
+  double top = 1.0;
+  for (D2 const& x : mx) {
+    top = x[0] > top ? x[0] : top;
+    top = x[1] > top ? x[1] : top;
+  }
   if (i < n) {
     double const v = in[i];
     b |= !((v >= 1.0) & (v < magic) & ((v + magic) - magic == v));

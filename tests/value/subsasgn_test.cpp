@@ -297,6 +297,21 @@ TEST(Subsasgn, LongDoubleListsAgreeWithIndexElements) {
   }
 }
 
+// The largest position of a linear list sets the growth wherever it sits.
+TEST(Subsasgn, GrowthFollowsTheLargestPositionAtEveryPlace) {
+  Value const target = val(iota({1, 3}));
+  for (unsigned long n = 1; n <= 20; ++n) {
+    for (unsigned long at = 0; at < n; ++at) {
+      SCOPED_TRACE(std::to_string(at) + " of " + std::to_string(n));
+      std::vector<double> e(n);
+      for (unsigned long i = 0; i < n; ++i) e[i] = i == at ? 50 : double(i % 3 + 1);
+      Value const r = subsasgn(target, {row(e)}, scalar(9));
+      ASSERT_EQ(extents(r), (std::vector<unsigned long>{1, 50}));
+      EXPECT_EQ(elements<double>(r)[49], 9);
+    }
+  }
+}
+
 TEST(Subsasgn, Errors) {
   Value const m22 = val(iota({2, 2}));
   Value const m33 = val(iota({3, 3}));
