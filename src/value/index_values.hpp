@@ -1,5 +1,5 @@
-// Double index values to zero-based positions, the fast way and block by block,
-// shared by subsindex and the linear paths of indexed reference and assignment.
+// Double index values to zero-based positions on a fast, packed path, shared by
+// subsindex and the linear paths of indexed reference and assignment.
 #pragma once
 
 #include <bit>
@@ -11,14 +11,7 @@ namespace data2::core::detail {
 // Elements per block where positions go through a stack buffer.
 inline constexpr unsigned long kIndexBlock = 512;
 
-// Adding 2^52 to a double in [0, 2^52) leaves its whole part in the low
-// mantissa bits, and only a whole number comes back unchanged when 2^52 is
-// taken off again, in every rounding mode. So the check and the conversion are
-// a few packed operations with no branch, where a conversion to unsigned is a
-// branchy scalar sequence. Returns false when some value is not a whole number
-// in [1, limit) (limit at most 2^52): that value may still be valid, or only
-// beyond a bound, and the caller then takes the exact path; the positions
-// written are then meaningless.
+// Doubles below this convert exactly on the fast path.
 inline constexpr double kExactLimit = 4503599627370496.0;  // 2^52
 
 using D2 = double __attribute__((vector_size(16)));
@@ -31,6 +24,14 @@ inline U2 failed(L2 a, L2 b, L2 c) noexcept {
   return reinterpret_cast<U2>(~a) | reinterpret_cast<U2>(~b) | reinterpret_cast<U2>(~c);
 }
 
+// Adding 2^52 to a double in [0, 2^52) leaves its whole part in the low
+// mantissa bits, and only a whole number comes back unchanged when 2^52 is
+// taken off again, in every rounding mode. So the check and the conversion are
+// a few packed operations with no branch, where a conversion to unsigned is a
+// branchy scalar sequence. Returns false when some value is not a whole number
+// in [1, limit) (limit at most 2^52): that value may still be valid, or only
+// beyond a bound, and the caller then takes the exact path; the positions
+// written are then meaningless.
 inline bool fast_positions(double const* in, unsigned long n, unsigned long* out,
                            unsigned long shift, double limit = kExactLimit) noexcept {
   constexpr double magic = kExactLimit;
@@ -97,42 +98,6 @@ inline bool fast_reach(double const* in, unsigned long n, unsigned long& reach) 
   if (b != 0) return false;
   reach = static_cast<unsigned long>(top);
   return true;
-}
-
-// The same test and conversion, handing f(i, q) each element's index i and its
-// position q, or 0 for an element that fails (so that q can be used at once,
-// with misses of a gather or scatter in flight while later elements convert).
-// Returns whether every element passed.
-template <class F>
-bool for_each_fast(double const* in, unsigned long n, unsigned long shift, double limit,
-                   F&& f) noexcept {
-  constexpr double magic = kExactLimit;
-  constexpr std::uint64_t bias = 0x4330000000000000ULL;
-  D2 const one = {1.0, 1.0};
-  D2 const m = {magic, magic};
-  D2 const lim = {limit, limit};
-  U2 const off = {bias + shift, bias + shift};
-  U2 bad = {0, 0};
-  unsigned long i = 0;
-  for (; i + 2 <= n; i += 2) {
-    D2 v;
-    std::memcpy(&v, in + i, sizeof v);
-    D2 const t = v + m;
-    U2 const no = failed(v >= one, v < lim, t - m == v);
-    bad |= no;
-    U2 const q = (reinterpret_cast<U2>(t) - off) & ~no;
-    f(i, q[0]);
-    f(i + 1, q[1]);
-  }
-  std::uint64_t b = bad[0] | bad[1];
-  if (i < n) {
-    double const v = in[i];
-    double const t = v + magic;
-    bool const ok = (v >= 1.0) & (v < limit) & (t - magic == v);
-    b |= !ok;
-    f(i, ok ? std::bit_cast<std::uint64_t>(t) - (bias + shift) : 0);
-  }
-  return b == 0;
 }
 
 // The fast path's limit for one-based positions below `bound`.

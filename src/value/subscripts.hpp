@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace data2::core::detail {
