@@ -124,11 +124,16 @@ lc::Array<T> gather(lc::Array<T> const& src, lc::Indexer const& ix) {
   lc::Array<T> out(ix.size(), lc::no_init);
   if (out.size().numElements() == 0) return out;
   ix.for_each_run([o = out.x(), s = src.begin()](unsigned long p, unsigned long n) mutable {
-    // A plain loop: the compiler's vector copy beats a library call on the
-    // column-sized stretches that dominate here.
-    T const* from = s + p;
-    for (unsigned long k = 0; k < n; ++k) o[k] = from[k];
-    o += n;
+    // Long stretches (columns) by the library copy: the compiler's own loop
+    // here fell to half its speed when this body was laid out differently.
+    // Short ones (single elements of a row) by hand, without a call.
+    T* const to = o;
+    T const* const from = s + p;
+    if (n >= 64)
+      std::memcpy(to, from, n * sizeof(T));
+    else
+      for (unsigned long k = 0; k < n; ++k) to[k] = from[k];
+    o = to + n;
   });
   return out;
 }

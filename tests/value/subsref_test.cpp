@@ -174,6 +174,22 @@ TEST(Subsref, LongDoubleListsAgreeWithIndexElements) {
   }
 }
 
+// Columns long enough to be copied as whole stretches, beside single elements.
+TEST(Subsref, LongColumnsByDimension) {
+  Value const source = val(iota({100, 3}));
+  Value const cols = subsref(source, {colon(), row({3, 1})});
+  Value const rows = subsref(source, {row({100, 1}), colon()});
+  std::vector<double> expectCols, expectRows;
+  for (double c : {2.0, 0.0})
+    for (double r = 0; r < 100; ++r) expectCols.push_back(c * 100 + r + 1);
+  for (double c = 0; c < 3; ++c)
+    for (double r : {99.0, 0.0}) expectRows.push_back(c * 100 + r + 1);
+  EXPECT_EQ(extents(cols), (std::vector<unsigned long>{100, 2}));
+  EXPECT_EQ(elements<double>(cols), expectCols);
+  EXPECT_EQ(extents(rows), (std::vector<unsigned long>{2, 3}));
+  EXPECT_EQ(elements<double>(rows), expectRows);
+}
+
 TEST(Subsref, Errors) {
   Value const m23 = val(iota({2, 3}));
   ErrorCase const cases[] = {
