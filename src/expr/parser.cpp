@@ -21,6 +21,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -150,12 +151,21 @@ void spaced(std::string const& in, std::string& out) {
   out.reserve(in.size() + 8);
   std::size_t const n = in.size();
   std::size_t from = 0;
-  for (std::size_t i = 0; i + 2 < n; ++i) {
-    if (in[i + 1] == '.' && is_digit(static_cast<unsigned char>(in[i])) && dotted(in[i + 2])) {
+  // Only a dot at positions 1 .. n-2 can start a dotted operator after a digit.
+  char const* const d = in.data();
+  char const* const last = d + n - 1;  // one past the last such position
+  char const* q = d + 1;
+  while (q < last) {
+    auto const* dot =
+        static_cast<char const*>(std::memchr(q, '.', static_cast<std::size_t>(last - q)));
+    if (dot == nullptr) break;
+    std::size_t const i = static_cast<std::size_t>(dot - d) - 1;
+    if (is_digit(static_cast<unsigned char>(in[i])) && dotted(in[i + 2])) {
       out.append(in, from, i + 1 - from);
       out.push_back(' ');
       from = i + 1;
     }
+    q = dot + 1;
   }
   out.append(in, from, n - from);
 }
