@@ -69,7 +69,7 @@ class TokenTable {
     if (p == end || !first_[static_cast<unsigned char>(*p)]) return 0;
     auto const room = static_cast<std::size_t>(end - p);
     for (Entry const& e : entries_) {
-      if (e.text.size() <= room && std::equal(e.text.begin(), e.text.end(), p)) {
+      if (e.text.size() <= room && same(e.text, p)) {
         id = e.id;
         return e.text.size();
       }
@@ -78,6 +78,12 @@ class TokenTable {
   }
 
   bool empty() const noexcept { return entries_.empty(); }
+  // Tokens are a character or two: compared in place, not through memcmp.
+  static bool same(std::string const& t, char const* p) noexcept {
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (t[i] != p[i]) return false;
+    return true;
+  }
   bool starts(unsigned char c) const noexcept { return first_[c]; }
 
  private:
@@ -142,32 +148,31 @@ Grammar const& grammar() {
 }
 
 // Before parsing, a digit followed by a dotted operator gets a blank, so that
-// "2.^x" reads as 2 .^ x instead of the number "2." and "^".
-void spaced(std::string const& in, std::string& out) {
-  auto const dotted = [](char c) {
-    return c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^';
+// "2.^x" reads as 2 .^ x instead of the number "2." and "^". Returns the text
+// to parse: the input itself when no blank is due (the usual case), or the
+// spaced copy in buf.
+std::string const& spaced(std::string const& in, std::string& buf) {
+  auto const due = [&in](std::size_t i) {  // a blank after in[i - 1]
+    char const c = in[i + 1];
+    return in[i] == '.' && is_digit(static_cast<unsigned char>(in[i - 1])) &&
+           (c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^');
   };
-  out.clear();
-  out.reserve(in.size() + 8);
   std::size_t const n = in.size();
+  std::size_t i = 1;
+  while (i + 1 < n && !due(i)) ++i;
+  if (i + 1 >= n) return in;
+  buf.clear();
+  buf.reserve(n + 8);
   std::size_t from = 0;
-  // Only a dot at positions 1 .. n-2 can start a dotted operator after a digit.
-  char const* const d = in.data();
-  char const* const last = d + n - 1;  // one past the last such position
-  char const* q = d + 1;
-  while (q < last) {
-    auto const* dot =
-        static_cast<char const*>(std::memchr(q, '.', static_cast<std::size_t>(last - q)));
-    if (dot == nullptr) break;
-    std::size_t const i = static_cast<std::size_t>(dot - d) - 1;
-    if (is_digit(static_cast<unsigned char>(in[i])) && dotted(in[i + 2])) {
-      out.append(in, from, i + 1 - from);
-      out.push_back(' ');
-      from = i + 1;
+  for (; i + 1 < n; ++i) {
+    if (due(i)) {
+      buf.append(in, from, i - from);
+      buf.push_back(' ');
+      from = i;
     }
-    q = dot + 1;
   }
-  out.append(in, from, n - from);
+  buf.append(in, from, n - from);
+  return buf;
 }
 
 // A forward iterator whose i-th element is make(i): lets a shared vector be
@@ -248,8 +253,8 @@ struct Scratch {
 
 class Parser {
  public:
-  Parser(Grammar const& g, Scratch& s)
-      : g_(g), s_(s), p_(s.text.data()), end_(s.text.data() + s.text.size()) {}
+  Parser(Grammar const& g, Scratch& s, std::string const& text)
+      : g_(g), s_(s), text_(text), p_(text.data()), end_(text.data() + text.size()) {}
 
   Expr run() {
     if (!expr()) fail();
@@ -261,7 +266,7 @@ class Parser {
  private:
   static constexpr std::size_t kColon = 0;
 
-  [[noreturn]] void fail() const { throw SyntaxError(s_.text); }
+  [[noreturn]] void fail() const { throw SyntaxError(text_); }
 
   void skip() noexcept {
     while (p_ != end_ && is_blank(static_cast<unsigned char>(*p_))) ++p_;
@@ -771,6 +776,7 @@ class Parser {
 
   Grammar const& g_;
   Scratch& s_;
+  std::string const& text_;  // the working text
   char const* p_;
   char const* const end_;
   std::size_t nesting_ = 0;
@@ -803,8 +809,7 @@ Expr parse_expr(std::string const& text) {
   Grammar const& g = grammar();
   ScratchLease lease;
   Scratch& s = lease.get();
-  spaced(text, s.text);
-  return Parser(g, s).run();
+  return Parser(g, s, spaced(text, s.text)).run();
 }
 
 }  // namespace data2::core
