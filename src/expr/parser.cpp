@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -219,7 +220,26 @@ struct Frame {
 // Working storage of one parse, kept per thread so that a parse allocates
 // only the nodes it returns. Values under construction live on a stack; a
 // node takes its operands from the top when it is built.
+// Plain names are the commonest operands. Each thread keeps the entry lists
+// it built for the first names it met, one per slot (a filled slot keeps its
+// name, so the set settles), and later references to such a name share the
+// list: nodes are immutable, and a shared list reads, hashes and compares as
+// a fresh one would.
+struct NameCache {
+  struct Slot {
+    char const* key = nullptr;  // the interned text of the name
+    dorn::SharedVector<VarEntry> list;
+  };
+  static constexpr std::size_t kSlots = 256;
+  Slot& slot(dorn::ZelId const& id) noexcept {
+    auto const k = reinterpret_cast<std::uintptr_t>(id.data());
+    return slots[(k >> 4 ^ k >> 12) % kSlots];
+  }
+  std::array<Slot, kSlots> slots;
+};
+
 struct Scratch {
+  NameCache names;
   std::string text;
   std::vector<Expr> vals;
   std::vector<std::size_t> depths;  // per value: its depth in nodes; 0 marks a colon argument
@@ -665,9 +685,17 @@ class Parser {
 
   // Entries separated by "."; each an identifier with an optional argument list.
   bool variable() {
+    dorn::ZelId id;
+    if (!identifier(id)) return false;
+    // A plain name, with neither an argument list nor a further entry next.
+    char const c = peek();
+    if (c != '(' && c != '.') {
+      push(detail::NodeAccess::var(plain_name(id)), 1);
+      return true;
+    }
     std::size_t const mark = s_.entries.size();
     std::size_t depth = 0;
-    if (!entry(depth)) return false;
+    entry(id, depth);
     for (;;) {
       char const* const before = p_;
       if (!lit('.') || !entry(depth)) {
@@ -687,6 +715,32 @@ class Parser {
   bool entry(std::size_t& depth) {
     dorn::ZelId id;
     if (!identifier(id)) return false;
+    entry(id, depth);
+    return true;
+  }
+
+  // The next byte after blanks, without moving; 0 at the end.
+  char peek() const noexcept {
+    char const* q = p_;
+    while (q != end_ && is_blank(static_cast<unsigned char>(*q))) ++q;
+    return q == end_ ? '\0' : *q;
+  }
+
+  // The entry list of the plain name id: the thread's shared one when it
+  // has one for id, else a new one (kept, when its slot is free).
+  Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
+    NameCache::Slot& slot = s_.names.slot(id);
+    if (slot.key == id.data()) return Expressions1<VarEntry>(slot.list);
+    dorn::SharedVector<VarEntry> list{detail::NodeAccess::entry(id, boost::optional<Arguments>())};
+    if (slot.key == nullptr) {
+      slot.list = list;
+      slot.key = id.data();
+    }
+    return Expressions1<VarEntry>(std::move(list));
+  }
+
+  // The rest of an entry after its identifier: an optional argument list.
+  void entry(dorn::ZelId const& id, std::size_t& depth) {
     char const* const before = p_;
     if (lit('(')) {
       Nest nest(*this);
@@ -702,13 +756,12 @@ class Parser {
         Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
         pop_to(mark);
         s_.entries.push_back(detail::NodeAccess::entry(id, std::move(args)));
-        return true;
+        return;
       }
       pop_to(mark);
     }
     p_ = before;
     s_.entries.push_back(detail::NodeAccess::entry(id, boost::optional<Arguments>()));
-    return true;
   }
 
   // One or more arguments separated by ","; or none.
@@ -789,7 +842,8 @@ class ScratchLease {
  public:
   ScratchLease() {
     thread_local Scratch mine;
-    s_ = mine.busy ? &spare_.emplace() : &mine;
+    if (mine.busy) spare_ = std::make_unique<Scratch>();
+    s_ = mine.busy ? spare_.get() : &mine;
     s_->busy = true;
   }
   ~ScratchLease() {
@@ -799,7 +853,7 @@ class ScratchLease {
   Scratch& get() noexcept { return *s_; }
 
  private:
-  std::optional<Scratch> spare_;
+  std::unique_ptr<Scratch> spare_;
   Scratch* s_;
 };
 
