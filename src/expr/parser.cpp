@@ -726,17 +726,28 @@ class Parser {
     return q == end_ ? '\0' : *q;
   }
 
-  // The entry list of the plain name id: the thread's shared one when it
-  // has one for id, else a new one (kept, when its slot is free).
-  Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
+  // The thread's slot for the plain name id, filled now if it was free; null
+  // when another name holds it.
+  NameCache::Slot const* cached(dorn::ZelId const& id) {
     NameCache::Slot& slot = s_.names.slot(id);
-    if (slot.key == id.data()) return Expressions1<VarEntry>(slot.list);
-    dorn::SharedVector<VarEntry> list{detail::NodeAccess::entry(id, boost::optional<Arguments>())};
-    if (slot.key == nullptr) {
-      slot.list = list;
-      slot.key = id.data();
-    }
-    return Expressions1<VarEntry>(std::move(list));
+    if (slot.key == id.data()) return &slot;
+    if (slot.key != nullptr) return nullptr;
+    slot.list = dorn::SharedVector<VarEntry>{fresh_entry(id)};
+    slot.key = id.data();
+    return &slot;
+  }
+  static VarEntry fresh_entry(dorn::ZelId const& id) {
+    return detail::NodeAccess::entry(id, boost::optional<Arguments>());
+  }
+  // The one-entry list of a plain name, and an entry without argument list:
+  // shared with the thread's slot where it has one.
+  Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
+    if (auto const* c = cached(id)) return Expressions1<VarEntry>(c->list);
+    return Expressions1<VarEntry>(fresh_entry(id));
+  }
+  VarEntry plain_entry(dorn::ZelId const& id) {
+    if (auto const* c = cached(id)) return c->list.front();
+    return fresh_entry(id);
   }
 
   // The rest of an entry after its identifier: an optional argument list.
@@ -761,7 +772,7 @@ class Parser {
       pop_to(mark);
     }
     p_ = before;
-    s_.entries.push_back(detail::NodeAccess::entry(id, boost::optional<Arguments>()));
+    s_.entries.push_back(plain_entry(id));
   }
 
   // One or more arguments separated by ","; or none.
