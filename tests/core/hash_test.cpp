@@ -88,6 +88,15 @@ TEST(Fingerprint, WritersAreBigEndianWithoutFraming) {
       {"empty bytes", [](auto& s) { dc::put_bytes(s, std::string_view()); }, ""},
       {"sequence", [](auto& s) { dc::put_u8(s, 1), dc::put_bytes(s, "x", 1), dc::put_u8(s, 2); },
        "01 78 02"},
+      // A block writer stores several values into one buffer before the sink sees it.
+      {"stored block",
+       [](auto& s) {
+         char b[12];
+         dc::write_be(b, 0x0102030405060708ULL);
+         dc::write_be(b + 8, static_cast<std::uint32_t>(-2));
+         s(b, sizeof b);
+       },
+       "01 02 03 04 05 06 07 08 ff ff ff fe"},
   };
   for (auto const& c : cases) {
     std::string out;

@@ -77,12 +77,20 @@ class HashCache {
   mutable std::atomic<std::uint64_t> v_{0};
 };
 
+// Writes v big-endian in its width at out. Block writers fill a buffer with it
+// and hand the sink the whole block: one sink call per element costs more
+// than the encoding.
+template <class U>
+inline void write_be(char* out, U v) noexcept {
+  for (std::size_t i = 0; i < sizeof(U); ++i)
+    out[i] = static_cast<char>(
+        static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * (sizeof(U) - 1 - i))));
+}
 template <class U>
 inline void put_be(Sink& sink, U v) {
-  unsigned char b[sizeof(U)];
-  for (std::size_t i = 0; i < sizeof(U); ++i)
-    b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * (sizeof(U) - 1 - i)));
-  sink(reinterpret_cast<char const*>(b), sizeof(U));
+  char b[sizeof(U)];
+  write_be(b, v);
+  sink(b, sizeof(U));
 }
 inline void put_u8(Sink& sink, std::uint8_t v) { put_be(sink, v); }
 inline void put_u32(Sink& sink, std::uint32_t v) { put_be(sink, v); }
