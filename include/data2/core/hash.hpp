@@ -11,7 +11,10 @@
 //   data2::core::put_u64(sink, 7);   // 00 00 00 00 00 00 00 07
 #pragma once
 
+#include <dorn/numeric.hpp>
+
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -100,5 +103,21 @@ inline void put_bytes(Sink& sink, char const* p, std::size_t n) {
   if (n != 0) sink(p, n);
 }
 inline void put_bytes(Sink& sink, std::string_view s) { put_bytes(sink, s.data(), s.size()); }
+
+// The double a fingerprint writes for v: one NaN, the foundation's own
+// infinities, and +0 for -0, so that values that compare equal fingerprint
+// alike. Every other value, subnormals included, keeps its bits.
+inline double fingerprint_double(double v) noexcept {
+  if (std::isnan(v)) return dorn::detail::GetNaN<double>();
+  if (std::isinf(v))
+    return v > 0 ? dorn::detail::GetInf<double>() : -dorn::detail::GetInf<double>();
+  return v == 0.0 ? 0.0 : v;
+}
+// A double as its canonical bit pattern, high 32 bits first.
+inline void put_double(Sink& sink, double v) {
+  auto const [hi, lo] = dorn::to_ints(fingerprint_double(v));
+  put_i32(sink, hi);
+  put_i32(sink, lo);
+}
 
 }  // namespace data2::core
