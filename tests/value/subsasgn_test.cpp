@@ -10,17 +10,6 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define D2TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define D2TEST_ASAN 1
-#endif
-#endif
-#ifndef D2TEST_ASAN
-#define D2TEST_ASAN 0
-#endif
-
 namespace {
 
 using namespace d2test;
@@ -381,10 +370,7 @@ TEST(Subsasgn, SizesBeyondMemory) {
   EXPECT_THROW(subsasgn(target, {at(1e18), at(1e18)}, one), std::length_error);
   EXPECT_THROW(subsasgn(target, {at(3e18)}, one), std::bad_alloc);
   EXPECT_THROW(subsasgn(target, {at(1), at(1), at(1e18), at(1e18)}, one), std::length_error);
-#if !D2TEST_ASAN
-  // Under AddressSanitizer an allocation this large aborts instead of throwing.
   EXPECT_THROW(subsasgn(target, {at(1e18)}, one), std::bad_alloc);
-#endif
   t.expect_same(target);
   a.expect_same(one);
 }

@@ -1,5 +1,6 @@
 #include <lang/core/array.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -64,14 +65,21 @@ static_assert(alignof(ArrayBlock) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 ArrayBlock* allocate_block_uninitialized(unsigned long n, std::size_t elementSize) {
   if (n > (std::numeric_limits<std::size_t>::max() - sizeof(ArrayBlock)) / elementSize)
     throw std::bad_array_new_length();
-  void* p = ::operator new(sizeof(ArrayBlock) + n * elementSize);
+  // malloc rather than operator new: a refused request is std::bad_alloc in
+  // every build. AddressSanitizer aborts on a failing operator new even when
+  // its allocator may return null; a failing malloc it lets through.
+  void* p = std::malloc(sizeof(ArrayBlock) + n * elementSize);
+  if (!p) throw std::bad_alloc();
   return ::new (p) ArrayBlock{1};
 }
 
 ArrayBlock* allocate_block(unsigned long n, std::size_t elementSize) {
-  ArrayBlock* b = allocate_block_uninitialized(n, elementSize);
-  std::memset(block_data(b), 0, n * elementSize);
-  return b;
+  if (n > (std::numeric_limits<std::size_t>::max() - sizeof(ArrayBlock)) / elementSize)
+    throw std::bad_array_new_length();
+  // calloc: large blocks come as fresh zero pages, not written twice.
+  void* p = std::calloc(1, sizeof(ArrayBlock) + n * elementSize);
+  if (!p) throw std::bad_alloc();
+  return ::new (p) ArrayBlock{1};
 }
 
 // Every element is overwritten at once, so the block is not zeroed first.
@@ -83,7 +91,7 @@ ArrayBlock* clone_block(ArrayBlock const* b, unsigned long n, std::size_t elemen
 
 void free_block(ArrayBlock* b) noexcept {
   b->~ArrayBlock();
-  ::operator delete(b);
+  std::free(b);
 }
 
 void throw_element_count(unsigned long expected, std::size_t actual) {
