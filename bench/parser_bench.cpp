@@ -38,6 +38,24 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse)->Threads(1)->Threads(8)->UseRealTime();
 
+// As BM_Parse, but every tree of a pass is kept, as a loader of many
+// parameters keeps them: nodes then come from fresh memory instead of the
+// blocks the previous tree just released. The release is not timed.
+void BM_ParseKeep(benchmark::State& state) {
+  auto const& c = corpus();
+  std::vector<Expr> trees;
+  trees.reserve(c.size());
+  for (auto _ : state) {
+    for (auto const& text : c) trees.push_back(parse_expr(text));
+    state.PauseTiming();
+    trees.clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus_bytes()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.size()));
+}
+BENCHMARK(BM_ParseKeep);
+
 void BM_Print(benchmark::State& state) {
   std::vector<Expr> trees;
   for (auto const& text : corpus()) trees.push_back(parse_expr(text));

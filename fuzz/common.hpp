@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include <data2/core/hash.hpp>
@@ -11,6 +12,13 @@ namespace fuzz {
 // A failed property: abort, so that libFuzzer keeps the input.
 inline void check(bool ok) {
   if (!ok) std::abort();
+}
+
+template <class T>
+std::string print(T const& t) {
+  std::ostringstream os;
+  os << t;
+  return os.str();
 }
 
 template <class T>

@@ -5,7 +5,6 @@
 // it. Texts with quotes are left out of the round trip: the dotted-operator
 // spacing may rewrite the inside of a string or unit text, by design.
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include <boost/lexical_cast.hpp>
@@ -15,12 +14,6 @@
 
 using namespace data2::core;
 
-static std::string print(Expr const& e) {
-  std::ostringstream os;
-  os << e;
-  return os.str();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string const text(reinterpret_cast<char const*>(data), size);
   Expr e;
@@ -29,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   } catch (dorn::MessageException const&) {
     return 0;
   }
-  std::string const printed = print(e);
+  std::string const printed = fuzz::print(e);
   IdSet ids;
   UsedIds()(e, ids);
   (void)contains_dot_referencing(e);
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   fuzz::check(compare(again, e) == 0);
   fuzz::check(hash_value(again) == hash_value(e));
   fuzz::check(fuzz::fingerprint(again) == fuzz::fingerprint(e));
-  fuzz::check(print(again) == printed);
+  fuzz::check(fuzz::print(again) == printed);
   Expr stripped = e;
   strip_annotation_inplace(stripped);
   fuzz::check(stripped == e && hash_value(stripped) == hash_value(e));

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -14,12 +13,6 @@
 #include "common.hpp"
 
 using namespace data2::core;
-
-static std::string print(Type const& t) {
-  std::ostringstream os;
-  os << t;
-  return os.str();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string const text(reinterpret_cast<char const*>(data), size);
@@ -39,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     return 0;
   }
   Type const& t = *read;
-  std::string const written = print(t);
+  std::string const written = fuzz::print(t);
   Type const back = parse(written);
   fuzz::check(back == t);
-  fuzz::check(print(back) == written);
+  fuzz::check(fuzz::print(back) == written);
   return 0;
 }

@@ -54,7 +54,8 @@ void tree(std::ostream& os, Expr const& e, int indent) {
         os << " (no argument list)\n";
         continue;
       }
-      os << " (" << entry.arguments()->size() << " arguments)\n";
+      std::size_t const n = entry.arguments()->size();
+      os << " (" << n << (n == 1 ? " argument)\n" : " arguments)\n");
       tree_args(os, *entry.arguments(), indent + 2);
     }
   } else if (auto const* m = get_if<MatrixExpr>(&e)) {

@@ -216,19 +216,9 @@ inline void fingerprint_scalar(Sink& sink, lang::core::ScalarConstant const& s) 
     case 2:
       put_u64(sink, std::get<2>(v));
       break;
-    default: {
-      double d = std::get<3>(v);
-      if (std::isnan(d))
-        d = dorn::detail::GetNaN<double>();
-      else if (std::isinf(d))
-        d = d > 0 ? dorn::detail::GetInf<double>() : -dorn::detail::GetInf<double>();
-      else if (d == 0.0)
-        d = 0.0;
-      auto const [hi, lo] = dorn::to_ints(d);
-      put_i32(sink, hi);
-      put_i32(sink, lo);
+    default:
+      put_double(sink, std::get<3>(v));
       break;
-    }
   }
 }
 

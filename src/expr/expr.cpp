@@ -254,9 +254,7 @@ bool operator==(Arguments const& a, Arguments const& b) {
 }
 
 std::uint64_t hash_value(Arguments const& a) {
-  std::uint64_t h = 0;
-  for (Argument const& x : a) h = combine(h, hash_value(x));
-  return h;
+  return hash_range(a.begin(), a.end(), [](Argument const& x) { return hash_value(x); });
 }
 
 void incorporate_data(Sink& sink, Arguments const& a) {

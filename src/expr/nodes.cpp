@@ -69,6 +69,9 @@ OpExpr::OpExpr(op::Id id, Expressions1<Expr> const& operands) : id_(id), operand
   check_arity(id, operands_.size());
 }
 
+OpExpr::OpExpr(detail::Adopt, op::Id id, Expressions1<Expr>&& operands)
+    : id_(id), operands_((check_arity(id, operands.size()), std::move(operands))) {}
+
 OpExpr::OpExpr(op::Id id, Expr const& a) : id_(id), operands_((check_arity(id, 1), a)) {}
 
 OpExpr::OpExpr(op::Id id, Expr const& a, Expr const& b)

@@ -87,6 +87,24 @@ struct NodeAccess {
   static Expressions<Expr>& exprs(Row& r) noexcept { return r.exprs_; }
   static Expressions<Row>& rows(MatrixExpr& m) noexcept { return m.rows_; }
   static Value& value(ConcreteValueExpr& c) noexcept { return c.value_; }
+
+  // Builders that take over fresh parts without touching reference counts.
+  static OpExpr op(op::Id id, Expressions1<Expr>&& operands) {
+    return OpExpr(Adopt{}, id, std::move(operands));
+  }
+  static VarEntry entry(dorn::ZelId id, boost::optional<Arguments>&& args) {
+    return VarEntry(Adopt{}, new VarEntry::Rec(id, std::move(args)));
+  }
+  static VarExpr var(Expressions1<VarEntry>&& entries) noexcept {
+    return VarExpr(Adopt{}, std::move(entries));
+  }
+  static Row row(Expressions<Expr>&& exprs) noexcept { return Row(Adopt{}, std::move(exprs)); }
+  static UnitBindExpr unit_bind(Expr&& e, units2::core::ExprString unit) {
+    return UnitBindExpr(Adopt{}, new UnitBindExpr::Rec(std::move(e), unit));
+  }
+  static SingleQuotedString quoted(std::string&& text) {
+    return SingleQuotedString(Adopt{}, new SingleQuotedString::Rec(std::move(text)));
+  }
 };
 
 // Same block, or both without one.

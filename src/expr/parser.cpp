@@ -15,13 +15,20 @@
 
 #include <boost/regex.hpp>
 
+#include "expr/nodes.hpp"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,7 +70,7 @@ class TokenTable {
     if (p == end || !first_[static_cast<unsigned char>(*p)]) return 0;
     auto const room = static_cast<std::size_t>(end - p);
     for (Entry const& e : entries_) {
-      if (e.text.size() <= room && std::equal(e.text.begin(), e.text.end(), p)) {
+      if (e.text.size() <= room && same(e.text, p)) {
         id = e.id;
         return e.text.size();
       }
@@ -72,6 +79,13 @@ class TokenTable {
   }
 
   bool empty() const noexcept { return entries_.empty(); }
+  // Tokens are a character or two: compared in place, not through memcmp.
+  static bool same(std::string const& t, char const* p) noexcept {
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (t[i] != p[i]) return false;
+    return true;
+  }
+  bool starts(unsigned char c) const noexcept { return first_[c]; }
 
  private:
   struct Entry {
@@ -97,6 +111,8 @@ struct Grammar {
   std::string end_keyword;
   std::string colon_keyword;
   MatrixExpr empty_matrix{Expressions<Row>()};
+  // Per byte: the rungs of the ladder that have a token starting with it.
+  std::array<std::uint64_t, 256> rung_mask{};
 
   Grammar() {
     unary_level = op::precedence(op::MUL);
@@ -117,6 +133,13 @@ struct Grammar {
       if (boost::regex_match(op::format(id), m, before)) prefix.insert(m[1].str(), id);
     end_keyword = printed(EndExpr());
     colon_keyword = printed(Colon());
+    // Rung elem is level elem below the unary rung and level elem-1 above it.
+    for (std::size_t elem = 0; elem <= levels.size(); ++elem) {
+      if (elem == unary_level) continue;
+      TokenTable const& t = levels[elem < unary_level ? elem : elem - 1];
+      for (int c = 0; c < 256; ++c)
+        if (t.starts(static_cast<unsigned char>(c))) rung_mask[c] |= std::uint64_t{1} << elem;
+    }
   }
 };
 
@@ -126,60 +149,142 @@ Grammar const& grammar() {
 }
 
 // Before parsing, a digit followed by a dotted operator gets a blank, so that
-// "2.^x" reads as 2 .^ x instead of the number "2." and "^".
-std::string spaced(std::string const& in) {
-  auto const dotted = [](char c) {
-    return c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^';
+// "2.^x" reads as 2 .^ x instead of the number "2." and "^". Returns the text
+// to parse: the input itself when no blank is due (the usual case), or the
+// spaced copy in buf.
+std::string const& spaced(std::string const& in, std::string& buf) {
+  auto const due = [&in](std::size_t i) {  // a blank after in[i - 1]
+    char const c = in[i + 1];
+    return in[i] == '.' && is_digit(static_cast<unsigned char>(in[i - 1])) &&
+           (c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^');
   };
-  std::string out;
-  out.reserve(in.size() + 8);
   std::size_t const n = in.size();
+  std::size_t i = 1;
+  while (i + 1 < n && !due(i)) ++i;
+  if (i + 1 >= n) return in;
+  buf.clear();
+  buf.reserve(n + 8);
   std::size_t from = 0;
-  for (std::size_t i = 0; i + 2 < n; ++i) {
-    if (in[i + 1] == '.' && is_digit(static_cast<unsigned char>(in[i])) && dotted(in[i + 2])) {
-      out.append(in, from, i + 1 - from);
-      out.push_back(' ');
-      from = i + 1;
+  for (; i + 1 < n; ++i) {
+    if (due(i)) {
+      buf.append(in, from, i - from);
+      buf.push_back(' ');
+      from = i;
     }
   }
-  out.append(in, from, n - from);
-  return out;
+  buf.append(in, from, n - from);
+  return buf;
 }
 
-// A parsed subtree and its depth in nodes.
-struct Node {
-  std::optional<Expr> e;
-  std::size_t depth = 0;
+// A forward iterator whose i-th element is make(i): lets a shared vector be
+// built at its final size straight from the parser's value stack.
+template <class F>
+struct Gen {
+  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = std::remove_cvref_t<std::invoke_result_t<F const&, std::size_t>>;
+  using difference_type = std::ptrdiff_t;
+  F const* make = nullptr;
+  std::size_t i = 0;
+  decltype(auto) operator*() const { return (*make)(i); }
+  Gen& operator++() {
+    ++i;
+    return *this;
+  }
+  Gen operator++(int) {
+    Gen t = *this;
+    ++i;
+    return t;
+  }
+  bool operator==(Gen const& o) const { return i == o.i; }
+};
+template <class V, class F>
+V build(std::size_t n, F const& make) {
+  return V(Gen<F>{&make, 0}, Gen<F>{&make, n});
+}
+
+// A rung of the ladder with work pending. Elements are numbered from the
+// tightest: 0 .. u-1 are levels 0 .. u-1, u is the unary rung, u+1 .. M are
+// levels u .. M-1. A level gets a frame only once a token of it was read
+// after its first operand, the unary rung only once it read a prefix; every
+// other rung passes its operand through untouched.
+struct Frame {
+  int elem;
+  int pairs;                // level: pairs folded so far
+  bool mid;                 // level: a leading ":" pair waits for the chain to show its shape
+  op::Id tok;               // level: pending token
+  char const* back;         // level: where the pending token began
+  std::size_t prefix_base;  // unary: its prefixes start here
+};
+
+// Working storage of one parse, kept per thread so that a parse allocates
+// only the nodes it returns. Values under construction live on a stack; a
+// node takes its operands from the top when it is built.
+// Plain names are the commonest operands. Each thread keeps the entry lists
+// it built for the first names it met, one per slot (a filled slot keeps its
+// name, so the set settles), and later references to such a name share the
+// list: nodes are immutable, and a shared list reads, hashes and compares as
+// a fresh one would.
+struct NameCache {
+  struct Slot {
+    char const* key = nullptr;  // the interned text of the name
+    dorn::SharedVector<VarEntry> list;
+  };
+  static constexpr std::size_t kSlots = 256;
+  Slot& slot(dorn::ZelId const& id) noexcept {
+    auto const k = reinterpret_cast<std::uintptr_t>(id.data());
+    return slots[(k >> 4 ^ k >> 12) % kSlots];
+  }
+  std::array<Slot, kSlots> slots;
+};
+
+struct Scratch {
+  NameCache names;
+  std::string text;
+  std::vector<Expr> vals;
+  std::vector<std::size_t> depths;  // per value: its depth in nodes; 0 marks a colon argument
+  std::vector<Frame> frames;
+  std::vector<op::Id> prefixes;
+  std::vector<VarEntry> entries;
+  bool busy = false;
+
+  Scratch() {
+    vals.reserve(64);
+    depths.reserve(64);
+    frames.reserve(32);
+  }
+
+  void reset() noexcept {
+    vals.clear();
+    depths.clear();
+    frames.clear();
+    prefixes.clear();
+    entries.clear();
+    // Hostile text may have grown the stacks; do not keep that per thread.
+    constexpr std::size_t keep = 4096;
+    if (vals.capacity() > keep) std::vector<Expr>().swap(vals);
+    if (depths.capacity() > keep) std::vector<std::size_t>().swap(depths);
+    if (frames.capacity() > keep) std::vector<Frame>().swap(frames);
+    if (prefixes.capacity() > keep) std::vector<op::Id>().swap(prefixes);
+    if (entries.capacity() > keep) std::vector<VarEntry>().swap(entries);
+    if (text.capacity() > 16 * keep) std::string().swap(text);
+  }
 };
 
 class Parser {
  public:
-  Parser(Grammar const& g, std::string text)
-      : g_(g), text_(std::move(text)), p_(text_.data()), end_(text_.data() + text_.size()) {}
+  Parser(Grammar const& g, Scratch& s, std::string const& text)
+      : g_(g), s_(s), text_(text), p_(text.data()), end_(text.data() + text.size()) {}
 
   Expr run() {
-    Node n;
-    if (!expr(n)) fail();
+    if (!expr()) fail();
     skip();
     if (p_ != end_) fail();
-    return std::move(*n.e);
+    return std::move(s_.vals.back());
   }
 
  private:
-  // A rung of the ladder with work pending. Elements are numbered from the
-  // tightest: 0 .. u-1 are levels 0 .. u-1, u is the unary rung, u+1 .. M are
-  // levels u .. M-1. A level gets a frame only once a token of it was read
-  // after its first operand, the unary rung only once it read a prefix; every
-  // other rung passes its operand through untouched.
-  struct Frame {
-    int elem = 0;
-    Node acc;       // level: the chain so far
-    Node mid;       // right operand of a leading ":" pair, until the chain shows its shape
-    int pairs = 0;  // pairs folded into acc so far
-    op::Id tok{};   // pending token
-    char const* back = nullptr;   // where the pending token began
-    std::size_t prefix_base = 0;  // unary: its prefixes start here in prefixes_
-  };
+  static constexpr std::size_t kColon = 0;
 
   [[noreturn]] void fail() const { throw SyntaxError(text_); }
 
@@ -216,6 +321,40 @@ class Parser {
     Parser& p;
   };
 
+  // ------------------------------------------------------------ value stack
+
+  template <class T>
+  void push(T&& alt, std::size_t depth) {
+    s_.depths.push_back(depth);
+    s_.vals.emplace_back(std::forward<T>(alt));
+  }
+  void pop_to(std::size_t mark) noexcept {
+    while (s_.vals.size() > mark) s_.vals.pop_back();
+    s_.depths.resize(mark);
+  }
+  // The deepest of the values from mark up.
+  std::size_t depth_from(std::size_t mark) const noexcept {
+    std::size_t d = 0;
+    for (std::size_t i = mark; i < s_.depths.size(); ++i) d = std::max(d, s_.depths[i]);
+    return d;
+  }
+  // Moves the values from mark up into a new list, in order, and pops them.
+  template <class V>
+  V take(std::size_t mark) {
+    Expr* const base = s_.vals.data() + mark;
+    auto const make = [base](std::size_t i) -> Expr&& { return std::move(base[i]); };
+    V list = build<V>(s_.vals.size() - mark, make);
+    pop_to(mark);
+    return list;
+  }
+  // Replaces the top k values by the application of id to them.
+  void reduce(op::Id id, std::size_t k) {
+    std::size_t const mark = s_.vals.size() - k;
+    std::size_t const d = check_depth(depth_from(mark) + 1);
+    Expressions1<Expr> ops(take<dorn::SharedVector<Expr>>(mark));
+    push(detail::NodeAccess::op(id, std::move(ops)), d);
+  }
+
   int unary_elem() const noexcept { return static_cast<int>(g_.unary_level); }
   int top_elem() const noexcept { return static_cast<int>(g_.levels.size()); }
   TokenTable const& level_of(int elem) const noexcept {
@@ -224,69 +363,77 @@ class Parser {
 
   // ------------------------------------------------------------ the ladder
 
-  // Expr: the loosest level.
-  bool expr(Node& out) {
-    std::size_t const base = frames_.size();
-    Node v;
-    bool ok = descend(top_elem(), v);
-    int e = 0;  // v, when ok, is a finished operand of the rungs from e up
+  // Expr: the loosest level. On success one value more is on the stack.
+  bool expr() {
+    std::vector<Frame>& frames = s_.frames;
+    std::size_t const base = frames.size();
+    bool ok = descend(top_elem());
+    int e = 0;  // when ok, the top value is a finished operand of the rungs from e up
     for (;;) {
-      Frame* top = frames_.size() > base ? &frames_.back() : nullptr;
+      Frame* top = frames.size() > base ? &frames.back() : nullptr;
       if (!ok) {
         // The operand failed: a pending unary rung fails with it; a pending
         // level gives its token back and ends its chain.
         if (!top) return false;
         if (top->elem == unary_elem()) {
-          prefixes_.resize(top->prefix_base);
-          frames_.pop_back();
+          s_.prefixes.resize(top->prefix_base);
+          frames.pop_back();
           continue;
         }
         p_ = top->back;
-        v = finish(*top);
+        finish(*top);
         e = top->elem + 1;
-        frames_.pop_back();
+        frames.pop_back();
         ok = true;
         continue;
       }
       if (top && top->elem == e) {
         if (e == unary_elem()) {
-          for (std::size_t i = prefixes_.size(); i-- > top->prefix_base;)
-            v = make(OpExpr(prefixes_[i], *v.e), v.depth + 1);
-          prefixes_.resize(top->prefix_base);
-          frames_.pop_back();
+          for (std::size_t i = s_.prefixes.size(); i-- > top->prefix_base;)
+            reduce(s_.prefixes[i], 1);
+          s_.prefixes.resize(top->prefix_base);
+          frames.pop_back();
           ++e;
           continue;
         }
-        fold(*top, std::move(v));
+        fold(*top);
         if (token(e, top->tok, top->back)) {
-          ok = descend(e - 1, v);
+          ok = descend(e - 1);
           e = 0;
           continue;
         }
-        v = finish(*top);
-        frames_.pop_back();
+        finish(*top);
+        frames.pop_back();
         ++e;
         continue;
       }
+      // Rungs whose tables cannot start with the next byte pass the operand
+      // on unasked; stop at the pending frame, if any.
+      e = next_rung(e, top ? top->elem : top_elem() + 1);
       if (e > top_elem()) break;
-      if (e != unary_elem()) {
-        op::Id tok{};
-        char const* back = nullptr;
-        if (token(e, tok, back)) {
-          Frame& f = frames_.emplace_back();
-          f.elem = e;
-          f.tok = tok;
-          f.back = back;
-          f.acc = std::move(v);
-          ok = descend(e - 1, v);
-          e = 0;
-          continue;
-        }
+      if (top && top->elem == e) continue;
+      op::Id tok{};
+      char const* back = nullptr;
+      if (token(e, tok, back)) {
+        frames.push_back(Frame{e, 0, false, tok, back, 0});
+        ok = descend(e - 1);
+        e = 0;
+        continue;
       }
       ++e;
     }
-    out = std::move(v);
     return true;
+  }
+
+  // The first rung from e below stop whose table has a token starting with
+  // the next non-blank byte; stop when there is none.
+  int next_rung(int e, int stop) const noexcept {
+    char const* q = p_;
+    while (q != end_ && is_blank(static_cast<unsigned char>(*q))) ++q;
+    if (q == end_) return stop;
+    std::uint64_t const m = g_.rung_mask[static_cast<unsigned char>(*q)] & (~std::uint64_t{0} << e);
+    if (m == 0) return stop;
+    return std::min(stop, std::countr_zero(m));
   }
 
   // Reads a token of the level of rung elem, if one comes next.
@@ -305,9 +452,9 @@ class Parser {
 
   // Reads an operand of rung elem: the rungs below it pass through, except
   // the unary one, which first takes its prefix tokens.
-  bool descend(int elem, Node& v) {
+  bool descend(int elem) {
     if (elem >= unary_elem()) {
-      std::size_t const base = prefixes_.size();
+      std::size_t const base = s_.prefixes.size();
       for (;;) {
         char const* const before = p_;
         skip();
@@ -318,56 +465,43 @@ class Parser {
           break;
         }
         p_ += n;
-        prefixes_.push_back(id);
+        s_.prefixes.push_back(id);
         // Each prefix is one level of the tree it builds.
-        if (prefixes_.size() - base > max_parse_depth) fail();
+        if (s_.prefixes.size() - base > max_parse_depth) fail();
       }
-      if (prefixes_.size() > base) {
-        Frame& f = frames_.emplace_back();
-        f.elem = unary_elem();
-        f.prefix_base = base;
-      }
+      if (s_.prefixes.size() > base)
+        s_.frames.push_back(Frame{unary_elem(), 0, false, op::Id{}, nullptr, base});
     }
-    return postfix(v);
+    return postfix();
   }
 
-  Node make(OpExpr&& o, std::size_t depth) const {
-    Node n;
-    n.e.emplace(std::move(o));
-    n.depth = check_depth(depth);
-    return n;
-  }
-
-  // Left to right; a leading ":" pair followed by another pair makes one
-  // three-part range.
-  void fold(Frame& f, Node&& rhs) {
+  // Left to right, on the operand at the top of the stack; a leading ":" pair
+  // followed by another pair makes one three-part range.
+  void fold(Frame& f) {
     if (f.pairs == 0 && f.tok == op::COLON2) {
-      f.mid = std::move(rhs);
+      f.mid = true;
       f.pairs = 1;
       return;
     }
-    if (f.pairs == 1 && f.mid.e) {
-      std::size_t const d = std::max({f.acc.depth, f.mid.depth, rhs.depth}) + 1;
-      f.acc = make(OpExpr(op::COLON3, *f.acc.e, *f.mid.e, *rhs.e), d);
-      f.mid = Node();
+    if (f.pairs == 1 && f.mid) {
+      f.mid = false;
+      reduce(op::COLON3, 3);
     } else {
-      std::size_t const d = std::max(f.acc.depth, rhs.depth) + 1;
-      f.acc = make(OpExpr(f.tok, *f.acc.e, *rhs.e), d);
+      reduce(f.tok, 2);
     }
     ++f.pairs;
   }
 
-  Node finish(Frame& f) {
-    if (f.mid.e) {
-      std::size_t const d = std::max(f.acc.depth, f.mid.depth) + 1;
-      return make(OpExpr(op::COLON2, *f.acc.e, *f.mid.e), d);
+  void finish(Frame& f) {
+    if (f.mid) {
+      f.mid = false;
+      reduce(op::COLON2, 2);
     }
-    return std::move(f.acc);
   }
 
   // Postfix: a Primary, then any number of postfix tokens.
-  bool postfix(Node& out) {
-    if (!primary(out)) return false;
+  bool postfix() {
+    if (!primary()) return false;
     for (;;) {
       char const* const before = p_;
       skip();
@@ -378,52 +512,49 @@ class Parser {
         return true;
       }
       p_ += n;
-      out = make(OpExpr(id, *out.e), out.depth + 1);
+      reduce(id, 1);
     }
   }
 
   // ------------------------------------------------------------ primaries
+  // Each pushes one value and returns true, or leaves the stack and the
+  // position as they were and returns false.
 
-  bool primary(Node& out) {
+  bool primary() {
     skip();
     if (p_ == end_) return false;
     char const* const start = p_;
     unsigned char const c = static_cast<unsigned char>(*p_);
-    if (number(out)) return true;
-    if (c == '\'' && string(out)) return true;
+    if (number()) return true;
+    if (c == '\'' && string()) return true;
     p_ = start;
     if (!g_.end_keyword.empty() && c == static_cast<unsigned char>(g_.end_keyword[0]) &&
         keyword(g_.end_keyword)) {
-      out.e.emplace(EndExpr());
-      out.depth = 1;
+      push(EndExpr(), 1);
       return true;
     }
     p_ = start;
-    if (c == '[') {
-      if (matrix(out)) return true;
-      p_ = start;
-      return false;
+    bool ok = false;
+    if (c == '[')
+      ok = matrix();
+    else if (is_letter(c))
+      ok = variable();
+    else if (c == '{')
+      ok = unit_binding();
+    else if (c == '(')
+      ok = parenthesised();
+    if (!ok) p_ = start;
+    return ok;
+  }
+
+  bool parenthesised() {
+    Nest nest(*this);
+    ++p_;
+    std::size_t const mark = s_.vals.size();
+    if (expr()) {
+      if (lit(')')) return true;
+      pop_to(mark);
     }
-    if (is_letter(c)) {
-      if (variable(out)) return true;
-      p_ = start;
-      return false;
-    }
-    if (c == '{') {
-      if (unit_binding(out)) return true;
-      p_ = start;
-      return false;
-    }
-    if (c == '(') {
-      Nest nest(*this);
-      ++p_;
-      Node inner;
-      if (expr(inner) && lit(')')) {
-        out = std::move(inner);
-        return true;
-      }
-    }
-    p_ = start;
     return false;
   }
 
@@ -435,7 +566,7 @@ class Parser {
 
   // NumberText: sign, then digits with an optional fraction, or "." and digits,
   // then an optional exponent; or nan, nan(...), inf, infinity in any case.
-  bool number(Node& out) {
+  bool number() {
     char const* q = p_;
     if (q != end_ && (*q == '+' || *q == '-')) ++q;
     auto const digit = [&](char const* r) {
@@ -468,14 +599,13 @@ class Parser {
     } else {
       return false;
     }
-    out.e.emplace(dorn::detail::NumberStringCheck{}(p_, static_cast<std::size_t>(q - p_)));
-    out.depth = 1;
+    push(dorn::detail::NumberStringCheck{}(p_, static_cast<std::size_t>(q - p_)), 1);
     p_ = q;
     return true;
   }
 
   // StringText: quotes around the content, "''" inside standing for one quote.
-  bool string(Node& out) {
+  bool string() {
     char const* q = p_ + 1;
     std::string content;
     for (;;) {
@@ -490,8 +620,7 @@ class Parser {
       q = stop + 1;
       break;
     }
-    out.e.emplace(StringExpr(SingleQuotedString(content)));
-    out.depth = 1;
+    push(StringExpr(detail::NodeAccess::quoted(std::move(content))), 1);
     p_ = q;
     return true;
   }
@@ -512,42 +641,42 @@ class Parser {
 
   // Matrix: "[" "]", or "[" rows separated by ";" "]"; a row is expressions
   // separated by "," or nothing.
-  bool matrix(Node& out) {
+  bool matrix() {
     Nest nest(*this);
     char const* const start = p_;
     if (lit('[') && lit(']')) {
-      out.e.emplace(g_.empty_matrix);
-      out.depth = 1;
+      push(g_.empty_matrix, 1);
       return true;
     }
     p_ = start;
     lit('[');
+    std::size_t const mark = s_.vals.size();
     Expressions<Row> rows;
     std::size_t depth = 0;
     do {
-      Expressions<Expr> row;
-      sequence(row, depth);
-      rows.push_back(Row(row));
+      std::size_t const row_mark = s_.vals.size();
+      sequence();
+      depth = std::max(depth, depth_from(row_mark));
+      rows.push_back(detail::NodeAccess::row(take<Expressions<Expr>>(row_mark)));
     } while (lit(';'));
-    if (!lit(']')) return false;
-    out.e.emplace(MatrixExpr(rows));
-    out.depth = check_depth(depth + 1);
+    if (!lit(']')) {
+      pop_to(mark);
+      return false;
+    }
+    push(MatrixExpr(rows), check_depth(depth + 1));
     return true;
   }
 
   // One or more expressions separated by ","; or none.
-  void sequence(Expressions<Expr>& items, std::size_t& depth) {
+  void sequence() {
     char const* before = p_;
-    Node n;
-    if (!expr(n)) {
+    if (!expr()) {
       p_ = before;
       return;
     }
     for (;;) {
-      depth = std::max(depth, n.depth);
-      items.push_back(std::move(*n.e));
       before = p_;
-      if (!lit(',') || !expr(n)) {
+      if (!lit(',') || !expr()) {
         p_ = before;
         return;
       }
@@ -555,68 +684,120 @@ class Parser {
   }
 
   // Entries separated by "."; each an identifier with an optional argument list.
-  bool variable(Node& out) {
-    Expressions<VarEntry> entries;
+  bool variable() {
+    dorn::ZelId id;
+    if (!identifier(id)) return false;
+    // A plain name, with neither an argument list nor a further entry next.
+    char const c = peek();
+    if (c != '(' && c != '.') {
+      push(detail::NodeAccess::var(plain_name(id)), 1);
+      return true;
+    }
+    std::size_t const mark = s_.entries.size();
     std::size_t depth = 0;
-    if (!entry(entries, depth)) return false;
+    entry(id, depth);
     for (;;) {
       char const* const before = p_;
-      if (!lit('.') || !entry(entries, depth)) {
+      if (!lit('.') || !entry(depth)) {
         p_ = before;
         break;
       }
     }
-    out.e.emplace(VarExpr(Expressions1<VarEntry>(std::move(entries))));
-    out.depth = check_depth(depth + 1);
+    VarEntry* const base = s_.entries.data() + mark;
+    auto const make = [base](std::size_t i) -> VarEntry&& { return std::move(base[i]); };
+    Expressions1<VarEntry> list(
+        build<dorn::SharedVector<VarEntry>>(s_.entries.size() - mark, make));
+    while (s_.entries.size() > mark) s_.entries.pop_back();
+    push(detail::NodeAccess::var(std::move(list)), check_depth(depth + 1));
     return true;
   }
 
-  bool entry(Expressions<VarEntry>& entries, std::size_t& depth) {
+  bool entry(std::size_t& depth) {
     dorn::ZelId id;
     if (!identifier(id)) return false;
+    entry(id, depth);
+    return true;
+  }
+
+  // The next byte after blanks, without moving; 0 at the end.
+  char peek() const noexcept {
+    char const* q = p_;
+    while (q != end_ && is_blank(static_cast<unsigned char>(*q))) ++q;
+    return q == end_ ? '\0' : *q;
+  }
+
+  // The thread's slot for the plain name id, filled now if it was free; null
+  // when another name holds it.
+  NameCache::Slot const* cached(dorn::ZelId const& id) {
+    NameCache::Slot& slot = s_.names.slot(id);
+    if (slot.key == id.data()) return &slot;
+    if (slot.key != nullptr) return nullptr;
+    slot.list = dorn::SharedVector<VarEntry>{fresh_entry(id)};
+    slot.key = id.data();
+    return &slot;
+  }
+  static VarEntry fresh_entry(dorn::ZelId const& id) {
+    return detail::NodeAccess::entry(id, boost::optional<Arguments>());
+  }
+  // The one-entry list of a plain name, and an entry without argument list:
+  // shared with the thread's slot where it has one.
+  Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
+    if (auto const* c = cached(id)) return Expressions1<VarEntry>(c->list);
+    return Expressions1<VarEntry>(fresh_entry(id));
+  }
+  VarEntry plain_entry(dorn::ZelId const& id) {
+    if (auto const* c = cached(id)) return c->list.front();
+    return fresh_entry(id);
+  }
+
+  // The rest of an entry after its identifier: an optional argument list.
+  void entry(dorn::ZelId const& id, std::size_t& depth) {
     char const* const before = p_;
     if (lit('(')) {
       Nest nest(*this);
-      Arguments args;
-      arguments(args, depth);
+      std::size_t const mark = s_.vals.size();
+      arguments();
       if (lit(')')) {
-        entries.push_back(VarEntry(id, args));
-        return true;
+        depth = std::max(depth, depth_from(mark));
+        Expr* const vals = s_.vals.data() + mark;
+        std::size_t const* const depths = s_.depths.data() + mark;
+        auto const make = [vals, depths](std::size_t i) {
+          return depths[i] == kColon ? Argument(Colon()) : Argument(std::move(vals[i]));
+        };
+        Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
+        pop_to(mark);
+        s_.entries.push_back(detail::NodeAccess::entry(id, std::move(args)));
+        return;
       }
+      pop_to(mark);
     }
     p_ = before;
-    entries.push_back(VarEntry(id, boost::optional<Arguments>()));
-    return true;
+    s_.entries.push_back(plain_entry(id));
   }
 
   // One or more arguments separated by ","; or none.
-  void arguments(Arguments& args, std::size_t& depth) {
+  void arguments() {
     char const* before = p_;
-    if (!argument(args, depth)) {
+    if (!argument()) {
       p_ = before;
       return;
     }
     for (;;) {
       before = p_;
-      if (!lit(',') || !argument(args, depth)) {
+      if (!lit(',') || !argument()) {
         p_ = before;
         return;
       }
     }
   }
 
-  // An expression, or else the colon keyword.
-  bool argument(Arguments& args, std::size_t& depth) {
+  // An expression, or else the colon keyword (a value of depth 0 stands for it).
+  bool argument() {
     char const* const before = p_;
-    Node n;
-    if (expr(n)) {
-      depth = std::max(depth, n.depth);
-      args.push_back(Argument(std::move(*n.e)));
-      return true;
-    }
+    if (expr()) return true;
     p_ = before;
     if (keyword(g_.colon_keyword)) {
-      args.push_back(Argument(Colon()));
+      push(EndExpr(), kColon);
       return true;
     }
     p_ = before;
@@ -624,14 +805,27 @@ class Parser {
   }
 
   // "{" Expr "," UnitText "}".
-  bool unit_binding(Node& out) {
+  bool unit_binding() {
     Nest nest(*this);
     lit('{');
-    Node inner;
-    if (!expr(inner) || !lit(',')) return false;
-    // UnitText: blanks before and right after the opening quote are skipped;
-    // then at least one character other than a quote, up to the closing one.
-    if (!lit('\'')) return false;
+    std::size_t const mark = s_.vals.size();
+    if (!expr()) return false;
+    if (unit_text()) {
+      std::size_t const d = check_depth(s_.depths.back() + 1);
+      Expr inner(std::move(s_.vals.back()));
+      pop_to(mark);
+      push(detail::NodeAccess::unit_bind(std::move(inner), unit_), d);
+      return true;
+    }
+    pop_to(mark);
+    return false;
+  }
+
+  // "," UnitText "}": blanks before and right after the opening quote are
+  // skipped; then at least one character other than a quote, up to the
+  // closing one.
+  bool unit_text() {
+    if (!lit(',') || !lit('\'')) return false;
     skip();
     if (p_ == end_ || *p_ == '\'') return false;
     char const* const close = std::find(p_ + 1, end_, '\'');
@@ -640,25 +834,47 @@ class Parser {
         std::string_view(p_, static_cast<std::size_t>(close - p_)));
     p_ = close + 1;
     if (!lit('}')) return false;
-    out.e.emplace(UnitBindExpr(*inner.e, units2::core::ExprString(checked)));
-    out.depth = check_depth(inner.depth + 1);
+    unit_ = units2::core::ExprString(checked);
     return true;
   }
 
   Grammar const& g_;
-  std::string const text_;
+  Scratch& s_;
+  std::string const& text_;  // the working text
   char const* p_;
   char const* const end_;
   std::size_t nesting_ = 0;
-  std::vector<Frame> frames_;
-  std::vector<op::Id> prefixes_;
+  units2::core::ExprString unit_;
+};
+
+// The calling thread's scratch, or a fresh one should a parse ever run inside
+// another on the same thread.
+class ScratchLease {
+ public:
+  ScratchLease() {
+    thread_local Scratch mine;
+    if (mine.busy) spare_ = std::make_unique<Scratch>();
+    s_ = mine.busy ? spare_.get() : &mine;
+    s_->busy = true;
+  }
+  ~ScratchLease() {
+    s_->reset();
+    s_->busy = false;
+  }
+  Scratch& get() noexcept { return *s_; }
+
+ private:
+  std::unique_ptr<Scratch> spare_;
+  Scratch* s_;
 };
 
 }  // namespace
 
 Expr parse_expr(std::string const& text) {
   Grammar const& g = grammar();
-  return Parser(g, spaced(text)).run();
+  ScratchLease lease;
+  Scratch& s = lease.get();
+  return Parser(g, s, spaced(text, s.text)).run();
 }
 
 }  // namespace data2::core

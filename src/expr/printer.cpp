@@ -70,20 +70,78 @@ bool ends_in_digit_dot(dorn::NumberString const& n) noexcept {
   return k >= 2 && n.data()[k - 1] == '.' && n.data()[k - 2] >= '0' && n.data()[k - 2] <= '9';
 }
 
-void write(std::ostream& os, char const* s, std::size_t n) {
-  os.write(s, static_cast<std::streamsize>(n));
+// Where the characters go. Printing a tree makes many small writes, and each
+// stream insertion pays for its sentry: so the entry points collect the text
+// in a buffer and hand it to the stream in a few large writes, in the same
+// order (also when a visit throws half-way: what was written is flushed).
+class StreamOut {
+ public:
+  explicit StreamOut(std::ostream& os) noexcept : os_(os) {}
+  StreamOut(StreamOut const&) = delete;
+  StreamOut& operator=(StreamOut const&) = delete;
+
+  void put(char c) {
+    if (n_ == kSize) flush();
+    buf_[n_++] = c;
+  }
+  void write(char const* p, std::size_t n) {
+    if (n > kSize - n_) {
+      flush();
+      if (n >= kSize) {
+        os_.write(p, static_cast<std::streamsize>(n));
+        return;
+      }
+    }
+    std::memcpy(buf_ + n_, p, n);
+    n_ += n;
+  }
+  void value_tokens(Value const& v) {
+    flush();
+    detail::write_value_tokens(os_, v);
+  }
+  void flush() {
+    if (n_ != 0) os_.write(buf_, static_cast<std::streamsize>(n_));
+    n_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 256;
+  std::ostream& os_;
+  std::size_t n_ = 0;
+  char buf_[kSize];
+};
+
+class StringOut {
+ public:
+  explicit StringOut(std::string& s) noexcept : s_(s) {}
+  void put(char c) { s_.push_back(c); }
+  void write(char const* p, std::size_t n) { s_.append(p, n); }
+  void value_tokens(Value const& v) {
+    std::ostringstream os;
+    detail::write_value_tokens(os, v);
+    s_ += std::move(os).str();
+  }
+  void flush() noexcept {}
+
+ private:
+  std::string& s_;
+};
+
+template <class Out>
+void write(Out& os, std::string const& s) {
+  os.write(s.data(), s.size());
 }
-void write(std::ostream& os, std::string const& s) { write(os, s.data(), s.size()); }
 
 constexpr int kNoParent = -1;
 
 // Printing context below the public entry points: `follow` is the character
 // written right after this subtree ('\0' when unknown), `parent` the operator
 // whose operand this is (kNoParent when unknown).
-void put(std::ostream& os, unsigned long prec, unsigned long pos, char follow, int parent,
-         Expr const& e);
+template <class Out>
+void put(Out& os, unsigned long prec, unsigned long pos, char follow, int parent, Expr const& e);
 
-void put_op(std::ostream& os, unsigned long prec, unsigned long pos, char follow, int parent,
+template <class Out>
+void put_op(Out& os, unsigned long prec, unsigned long pos, char follow, int parent,
             OpExpr const& o) {
   auto const& all = templates();
   Template const& tp = all[static_cast<std::size_t>(o.id())];
@@ -118,26 +176,29 @@ void put_op(std::ostream& os, unsigned long prec, unsigned long pos, char follow
   if (paren) os.put(')');
 }
 
-void put_number(std::ostream& os, char follow, dorn::NumberString const& n) {
+template <class Out>
+void put_number(Out& os, char follow, dorn::NumberString const& n) {
   // "5." right before "^" or "'" would lose its dot to the operator.
   bool const paren = splits_trailing_dot(follow) && ends_in_digit_dot(n);
   if (paren) os.put('(');
-  write(os, n.data(), n.size());
+  os.write(n.data(), n.size());
   if (paren) os.put(')');
 }
 
-void put_quoted(std::ostream& os, std::string const& s) {
+template <class Out>
+void put_quoted(Out& os, std::string const& s) {
   os.put('\'');
   std::size_t from = 0;
   for (std::size_t q; (q = s.find('\'', from)) != std::string::npos; from = q + 1) {
-    write(os, s.data() + from, q + 1 - from);
+    os.write(s.data() + from, q + 1 - from);
     os.put('\'');
   }
-  write(os, s.data() + from, s.size() - from);
+  os.write(s.data() + from, s.size() - from);
   os.put('\'');
 }
 
-void put_string(std::ostream& os, char follow, StringExpr const& s) {
+template <class Out>
+void put_string(Out& os, char follow, StringExpr const& s) {
   // A transpose right after a string literal would read as a doubled quote.
   bool const paren = follow == '\'';
   if (paren) os.put('(');
@@ -145,8 +206,89 @@ void put_string(std::ostream& os, char follow, StringExpr const& s) {
   if (paren) os.put(')');
 }
 
-void put(std::ostream& os, unsigned long prec, unsigned long pos, char follow, int parent,
-         Expr const& e) {
+template <class Out>
+void put_outer(Out& os, Expr const& e) {
+  put(os, ~0UL, 0, '\0', kNoParent, e);
+}
+
+template <class Out>
+void put_argument(Out& os, Argument const& a) {
+  if (auto const* e = get_if<Expr>(&a)) return put_outer(os, *e);
+  (void)get<Colon>(a);
+  os.put(':');
+}
+
+template <class Out>
+void put_entry(Out& os, VarEntry const& v) {
+  os.write(v.id().data(), v.id().size());
+  if (auto const& args = v.arguments()) {
+    os.put('(');
+    bool first = true;
+    for (Argument const& a : *args) {
+      if (!first) os.write(", ", 2);
+      first = false;
+      put_argument(os, a);
+    }
+    os.put(')');
+  }
+}
+
+template <class Out>
+void put_var(Out& os, VarExpr const& v) {
+  bool first = true;
+  for (VarEntry const& e : v.entries()) {
+    if (!first) os.put('.');
+    first = false;
+    put_entry(os, e);
+  }
+}
+
+template <class Out>
+void put_row(Out& os, Row const& r) {
+  bool first = true;
+  for (Expr const& e : r.exprs()) {
+    if (!first) os.write(", ", 2);
+    first = false;
+    put_outer(os, e);
+  }
+}
+
+template <class Out>
+void put_matrix(Out& os, MatrixExpr const& m) {
+  os.put('[');
+  bool first = true;
+  for (Row const& r : m.rows()) {
+    if (!first) os.write("; ", 2);
+    first = false;
+    put_row(os, r);
+  }
+  os.put(']');
+}
+
+template <class Out>
+void put_unit(Out& os, UnitBindExpr const& u) {
+  os.put('{');
+  put_outer(os, u.expr());
+  os.write(", '", 3);
+  os.write(u.unitStr().data(), u.unitStr().size());
+  os.write("'}", 2);
+}
+
+template <class Out>
+void put_concrete(Out& os, ConcreteValueExpr const& c) {
+  bool first = true;
+  for (dorn::ZelId const& id : ConcreteValueExpr::ctor()) {
+    if (!first) os.put('.');
+    first = false;
+    os.write(id.data(), id.size());
+  }
+  os.put('(');
+  os.value_tokens(c.value());
+  os.put(')');
+}
+
+template <class Out>
+void put(Out& os, unsigned long prec, unsigned long pos, char follow, int parent, Expr const& e) {
   switch (e.id()) {
     case Expr::Alternatives::index_of<dorn::NumberString>:
       return put_number(os, follow, *get_if<dorn::NumberString>(&e));
@@ -158,122 +300,90 @@ void put(std::ostream& os, unsigned long prec, unsigned long pos, char follow, i
       visit(
           [&os](auto const& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (!std::is_same_v<T, dorn::NumberString> &&
-                          !std::is_same_v<T, StringExpr> && !std::is_same_v<T, OpExpr>)
-              os << v;
+            if constexpr (std::is_same_v<T, EndExpr>)
+              os.write("end", 3);
+            else if constexpr (std::is_same_v<T, VarExpr>)
+              put_var(os, v);
+            else if constexpr (std::is_same_v<T, MatrixExpr>)
+              put_matrix(os, v);
+            else if constexpr (std::is_same_v<T, UnitBindExpr>)
+              put_unit(os, v);
+            else if constexpr (std::is_same_v<T, ConcreteValueExpr>)
+              put_concrete(os, v);
           },
           e);
   }
 }
 
-void put_outer(std::ostream& os, Expr const& e) { put(os, ~0UL, 0, '\0', kNoParent, e); }
+// Runs f on a buffer over os and hands the buffered text on, also when f throws.
+template <class F>
+std::ostream& buffered(std::ostream& os, F&& f) {
+  StreamOut out(os);
+  try {
+    f(out);
+  } catch (...) {
+    out.flush();
+    throw;
+  }
+  out.flush();
+  return os;
+}
 
 }  // namespace
 
 void out(std::ostream& os, unsigned long precedence, unsigned long position, Expr const& e) {
-  put(os, precedence, position, '\0', kNoParent, e);
+  buffered(os, [&](StreamOut& o) { put(o, precedence, position, '\0', kNoParent, e); });
 }
 
 void out(std::ostream& os, unsigned long precedence, unsigned long position, OpExpr const& e) {
-  put_op(os, precedence, position, '\0', kNoParent, e);
+  buffered(os, [&](StreamOut& o) { put_op(o, precedence, position, '\0', kNoParent, e); });
 }
 
 std::ostream& operator<<(std::ostream& os, Expr const& e) {
-  put_outer(os, e);
-  return os;
+  return buffered(os, [&](StreamOut& o) { put_outer(o, e); });
 }
 
 std::string to_string(Expr const& e) {
-  std::ostringstream os;
-  put_outer(os, e);
-  return std::move(os).str();
+  std::string s;
+  StringOut o(s);
+  put_outer(o, e);
+  return s;
 }
 
 std::ostream& operator<<(std::ostream& os, Argument const& a) {
-  if (auto const* e = get_if<Expr>(&a)) {
-    put_outer(os, *e);
-    return os;
-  }
-  return os << get<Colon>(a);
+  return buffered(os, [&](StreamOut& o) { put_argument(o, a); });
 }
 
 std::ostream& operator<<(std::ostream& os, Colon const&) { return os.put(':'); }
 
-std::ostream& operator<<(std::ostream& os, EndExpr const&) {
-  write(os, "end", 3);
-  return os;
-}
+std::ostream& operator<<(std::ostream& os, EndExpr const&) { return os.write("end", 3); }
 
 std::ostream& operator<<(std::ostream& os, SingleQuotedString const& s) {
-  put_quoted(os, s.string());
-  return os;
+  return buffered(os, [&](StreamOut& o) { put_quoted(o, s.string()); });
 }
 
 std::ostream& operator<<(std::ostream& os, VarEntry const& v) {
-  write(os, v.id().data(), v.id().size());
-  if (auto const& args = v.arguments()) {
-    os.put('(');
-    bool first = true;
-    for (Argument const& a : *args) {
-      if (!first) write(os, ", ", 2);
-      first = false;
-      os << a;
-    }
-    os.put(')');
-  }
-  return os;
+  return buffered(os, [&](StreamOut& o) { put_entry(o, v); });
 }
 
 std::ostream& operator<<(std::ostream& os, VarExpr const& v) {
-  bool first = true;
-  for (VarEntry const& e : v.entries()) {
-    if (!first) os.put('.');
-    first = false;
-    os << e;
-  }
-  return os;
+  return buffered(os, [&](StreamOut& o) { put_var(o, v); });
 }
 
 std::ostream& operator<<(std::ostream& os, Row const& r) {
-  bool first = true;
-  for (Expr const& e : r.exprs()) {
-    if (!first) write(os, ", ", 2);
-    first = false;
-    put_outer(os, e);
-  }
-  return os;
+  return buffered(os, [&](StreamOut& o) { put_row(o, r); });
 }
 
 std::ostream& operator<<(std::ostream& os, MatrixExpr const& m) {
-  os.put('[');
-  bool first = true;
-  for (Row const& r : m.rows()) {
-    if (!first) write(os, "; ", 2);
-    first = false;
-    os << r;
-  }
-  return os.put(']');
+  return buffered(os, [&](StreamOut& o) { put_matrix(o, m); });
 }
 
 std::ostream& operator<<(std::ostream& os, UnitBindExpr const& u) {
-  os.put('{');
-  put_outer(os, u.expr());
-  write(os, ", '", 3);
-  write(os, u.unitStr().data(), u.unitStr().size());
-  write(os, "'}", 2);
-  return os;
+  return buffered(os, [&](StreamOut& o) { put_unit(o, u); });
 }
 
 std::ostream& operator<<(std::ostream& os, ConcreteValueExpr const& c) {
-  bool first = true;
-  for (dorn::ZelId const& id : ConcreteValueExpr::ctor()) {
-    if (!first) os.put('.');
-    first = false;
-    write(os, id.data(), id.size());
-  }
-  os.put('(');
-  detail::write_value_tokens(os, c.value());
-  return os.put(')');
+  return buffered(os, [&](StreamOut& o) { put_concrete(o, c); });
 }
 
 }  // namespace data2::core

@@ -67,7 +67,7 @@ class Counted {
 
  private:
   static constexpr std::size_t kWords = Bytes / 8;
-  std::int64_t words_[kWords];
+  std::int64_t words_[kWords] = {};  // the padding words too: copies read them
 };
 
 }  // namespace d2test

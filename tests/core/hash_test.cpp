@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <data2/core/hash.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,28 @@ TEST(Fingerprint, WritersAreBigEndianWithoutFraming) {
       {"empty bytes", [](auto& s) { dc::put_bytes(s, std::string_view()); }, ""},
       {"sequence", [](auto& s) { dc::put_u8(s, 1), dc::put_bytes(s, "x", 1), dc::put_u8(s, 2); },
        "01 78 02"},
+      {"double", [](auto& s) { dc::put_double(s, 2.5); }, "40 04 00 00 00 00 00 00"},
+      {"double -0 as +0", [](auto& s) { dc::put_double(s, -0.0); }, "00 00 00 00 00 00 00 00"},
+      {"double negative NaN as the one NaN",
+       [](auto& s) { dc::put_double(s, -std::numeric_limits<double>::quiet_NaN()); },
+       "7f f8 00 00 00 00 00 00"},
+      {"double NaN payload dropped",
+       [](auto& s) { dc::put_double(s, std::bit_cast<double>(0x7ff0000000000001ULL)); },
+       "7f f8 00 00 00 00 00 00"},
+      {"double -inf", [](auto& s) { dc::put_double(s, -std::numeric_limits<double>::infinity()); },
+       "ff f0 00 00 00 00 00 00"},
+      {"double subnormal keeps its bits",
+       [](auto& s) { dc::put_double(s, std::numeric_limits<double>::denorm_min()); },
+       "00 00 00 00 00 00 00 01"},
+      // A block writer stores several values into one buffer before the sink sees it.
+      {"stored block",
+       [](auto& s) {
+         char b[12];
+         dc::write_be(b, 0x0102030405060708ULL);
+         dc::write_be(b + 8, static_cast<std::uint32_t>(-2));
+         s(b, sizeof b);
+       },
+       "01 02 03 04 05 06 07 08 ff ff ff fe"},
   };
   for (auto const& c : cases) {
     std::string out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,39 @@ TEST(ParserConcurrency, FirstUseAndParsingOnManyThreads) {
   for (unsigned t = 0; t < n; ++t)
     for (std::size_t i = 0; i < texts.size(); ++i)
       EXPECT_EQ(results[t][i], expected[(i + t) % texts.size()]);
+}
+
+// Parsed trees may share storage with what the parsing thread keeps for
+// later parses: such trees are hashed, compared, stripped and released on
+// other threads while that thread goes on parsing the same names.
+TEST(ParserConcurrency, TreesOfOneThreadUsedOnOthersWhileItParses) {
+  std::vector<std::string> const texts = {"x", "gain * x + offset", "x(1) + x.y - x'",
+                                          "{x, 'm'} + [x, gain]"};
+  std::vector<std::uint64_t> hashes;
+  for (auto const& t : texts) hashes.push_back(hash_value(parse_expr(t)));
+  std::vector<Expr> trees;
+  std::atomic<bool> ready{false};
+  std::vector<std::thread> threads;
+  // The parsing thread hands its first trees over, then goes on parsing.
+  threads.emplace_back([&] {
+    for (auto const& t : texts) trees.push_back(parse_expr(t));
+    ready.store(true, std::memory_order_release);
+    for (int round = 0; round < 200; ++round)
+      for (auto const& t : texts) EXPECT_EQ(parse_expr(t), parse_expr(t));
+  });
+  for (unsigned k = 0; k < 4; ++k)
+    threads.emplace_back([&] {
+      while (!ready.load(std::memory_order_acquire)) std::this_thread::yield();
+      for (int round = 0; round < 50; ++round)
+        for (std::size_t i = 0; i < trees.size(); ++i) {
+          Expr copy = trees[i];
+          EXPECT_EQ(hash_value(copy), hashes[i]);
+          strip_annotation_inplace(copy);
+          EXPECT_EQ(copy, trees[i]);
+          EXPECT_EQ(hash_value(copy), hashes[i]);
+        }
+    });
+  for (auto& th : threads) th.join();
 }
 
 }  // namespace

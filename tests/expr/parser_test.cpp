@@ -227,6 +227,41 @@ TEST(ParseExpr, BuildsEqualTreesToTheConstructors) {
   EXPECT_EQ(parse_expr("'it''s'"), s("it's"));
 }
 
+// A parse that fails part-way, with operands of unfinished nodes pending,
+// must leave nothing behind for the next parse on the same thread.
+TEST(ParseExpr, FailureMidwayLeavesNoTraceForTheNextParse) {
+  std::string const ref = "f(a + 1, :, [2, 3; x.y]) * -b' + {c, 'm'}";
+  Expr const expected = parse_expr(ref);
+  std::string const printed = to_string(expected);
+  std::string const deep = "g(" + std::string(max_parse_depth + 5, '(') + "1";
+  struct Failing {
+    std::string text;
+    bool syntax;  // SyntaxError; otherwise another library's check
+  };
+  std::vector<Failing> const cases = {
+      {"f(1, [2, 3; 4 +", true},
+      {"a + b * (c - [1, 2; f(x,", true},
+      {"{1 + x, 'm'", true},
+      {"f(1, [2, {3, ' m/'}])", false},
+      {"-(-(-(a + [1, {b, ' kg/'}])))", false},
+      {deep, true},
+      {"a.b(1, 2, 3).c(:, end) + ", true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parse_expr(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (dorn::MessageException const& e) {
+      EXPECT_EQ(e.key() == "SyntaxError", c.syntax);
+    }
+    Expr const again = parse_expr(ref);
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(hash_value(again), hash_value(expected));
+    EXPECT_EQ(to_string(again), printed);
+  }
+}
+
 // Deep text is rejected as a syntax error, never by exhausting the stack.
 TEST(ParseExpr, DepthLimit) {
   std::size_t const big = 100000;

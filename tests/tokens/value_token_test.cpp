@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -254,6 +255,18 @@ TEST_F(GlobalLocale, GroupsIntegersOnly) {
   EXPECT_EQ(rendered(value_to_value_tokens(v)), "'index', 2, 1, 2, 1,234,567, 12, '1'");
   Value const d = make_value<double>({1, 1}, {1234567.5});
   EXPECT_EQ(rendered(value_to_value_tokens(d)), "'double', 2, 1, 1, 1234567.5, '1'");
+}
+
+// Under a decimal-comma process locale a double still writes a point: a comma
+// would split the printed call's argument in two.
+TEST(ProcessLocale, DoublesKeepTheirPoint) {
+  char const* const saved = std::setlocale(LC_ALL, nullptr);
+  std::string const previous = saved ? saved : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no decimal-comma locale installed";
+  Value const d = make_value<double>({1, 2}, {2.5, -0.125});
+  std::string const text = rendered(value_to_value_tokens(d));
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(text, "'double', 2, 1, 2, 2.5, -0.125, '1'");
 }
 
 }  // namespace

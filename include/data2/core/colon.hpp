@@ -2,10 +2,9 @@
 // increment and element count, and `end`, the number of positions that one
 // subscript of an indexing expression spans.
 //
-//   using lang::core::ScalarConstant;
-//   auto r = data2::core::make_colon_rec(ScalarConstant(3UL), ScalarConstant(2UL),
-//   ScalarConstant(10UL)); assert(r.count() == 4);   // 3, 5, 7, 9 unsigned long e =
-//   data2::core::end(lang::core::ArraySize{2, 3, 4}, 1, 2);   // 12
+//   using S = lang::core::ScalarConstant;
+//   auto r = data2::core::make_colon_rec(S(3UL), S(2UL), S(10UL));   // 3, 5, 7, 9: r.count() == 4
+//   unsigned long e = data2::core::end(lang::core::ArraySize{2, 3, 4}, 1, 2);   // 12
 #pragma once
 
 #include <data2/core/export.hpp>

@@ -1,5 +1,9 @@
 // Export macro of the data2::core shared library: the library builds with hidden
 // visibility, and every public function and every exception class carries this.
+//
+//   DATA2_CORE_API char const* version() noexcept;              // a public function
+//   DATA2_CORE_API std::uint64_t hash_value(Expr const& e);     // one of an overload set
+//   class DATA2_CORE_API TypeExpr : public detail::Tagged<...>;  // a public class
 #pragma once
 
 #if defined(_WIN32)

@@ -56,6 +56,9 @@ namespace detail {
 struct NodeAccess;
 // Defined only by tests that need to forge an out-of-range alternative index.
 struct TestPeer;
+// Selects the library's private constructors that take over freshly built
+// parts instead of sharing them (no reference-count traffic).
+struct Adopt {};
 }  // namespace detail
 
 template <class T>
@@ -84,6 +87,7 @@ class DATA2_CORE_API SingleQuotedString {
 
  private:
   friend struct detail::NodeAccess;
+  SingleQuotedString(detail::Adopt, Rec* rec) noexcept : rec_(rec) {}
   Rec* rec_;
 };
 
@@ -122,6 +126,7 @@ class DATA2_CORE_API OpExpr {
 
  private:
   friend struct detail::NodeAccess;
+  OpExpr(detail::Adopt, op::Id id, Expressions1<Expr>&& operands);
   op::Id id_;
   Expressions1<Expr> operands_;
   HashCache hash_;
@@ -150,6 +155,7 @@ class DATA2_CORE_API VarEntry {
 
  private:
   friend struct detail::NodeAccess;
+  VarEntry(detail::Adopt, Rec* rec) noexcept : rec_(rec) {}
   Rec* rec_;
 };
 
@@ -170,6 +176,8 @@ class DATA2_CORE_API VarExpr {
 
  private:
   friend struct detail::NodeAccess;
+  VarExpr(detail::Adopt, Expressions1<VarEntry>&& entries) noexcept
+      : entries_(std::move(entries)) {}
   Expressions1<VarEntry> entries_;
   HashCache hash_;
 };
@@ -186,6 +194,7 @@ class DATA2_CORE_API Row {
 
  private:
   friend struct detail::NodeAccess;
+  Row(detail::Adopt, Expressions<Expr>&& exprs) noexcept : exprs_(std::move(exprs)) {}
   Expressions<Expr> exprs_;
   HashCache hash_;
 };
@@ -227,6 +236,7 @@ class DATA2_CORE_API UnitBindExpr {
 
  private:
   friend struct detail::NodeAccess;
+  UnitBindExpr(detail::Adopt, Rec* rec) noexcept : rec_(rec) {}
   Rec* rec_;
 };
 

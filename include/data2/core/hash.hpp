@@ -11,7 +11,10 @@
 //   data2::core::put_u64(sink, 7);   // 00 00 00 00 00 00 00 07
 #pragma once
 
+#include <dorn/numeric.hpp>
+
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -77,12 +80,20 @@ class HashCache {
   mutable std::atomic<std::uint64_t> v_{0};
 };
 
+// Writes v big-endian in its width at out. Block writers fill a buffer with it
+// and hand the sink the whole block: one sink call per element costs more
+// than the encoding.
+template <class U>
+inline void write_be(char* out, U v) noexcept {
+  for (std::size_t i = 0; i < sizeof(U); ++i)
+    out[i] = static_cast<char>(
+        static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * (sizeof(U) - 1 - i))));
+}
 template <class U>
 inline void put_be(Sink& sink, U v) {
-  unsigned char b[sizeof(U)];
-  for (std::size_t i = 0; i < sizeof(U); ++i)
-    b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * (sizeof(U) - 1 - i)));
-  sink(reinterpret_cast<char const*>(b), sizeof(U));
+  char b[sizeof(U)];
+  write_be(b, v);
+  sink(b, sizeof(U));
 }
 inline void put_u8(Sink& sink, std::uint8_t v) { put_be(sink, v); }
 inline void put_u32(Sink& sink, std::uint32_t v) { put_be(sink, v); }
@@ -92,5 +103,21 @@ inline void put_bytes(Sink& sink, char const* p, std::size_t n) {
   if (n != 0) sink(p, n);
 }
 inline void put_bytes(Sink& sink, std::string_view s) { put_bytes(sink, s.data(), s.size()); }
+
+// The double a fingerprint writes for v: one NaN, the foundation's own
+// infinities, and +0 for -0, so that values that compare equal fingerprint
+// alike. Every other value, subnormals included, keeps its bits.
+inline double fingerprint_double(double v) noexcept {
+  if (std::isnan(v)) return dorn::detail::GetNaN<double>();
+  if (std::isinf(v))
+    return v > 0 ? dorn::detail::GetInf<double>() : -dorn::detail::GetInf<double>();
+  return v == 0.0 ? 0.0 : v;
+}
+// A double as its canonical bit pattern, high 32 bits first.
+inline void put_double(Sink& sink, double v) {
+  auto const [hi, lo] = dorn::to_ints(fingerprint_double(v));
+  put_i32(sink, hi);
+  put_i32(sink, lo);
+}
 
 }  // namespace data2::core

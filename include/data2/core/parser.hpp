@@ -5,8 +5,7 @@
 //
 //   data2::core::Expr e = data2::core::parse_expr("{x + 1, 'm/s'}");
 //   std::string text = data2::core::to_string(e);      // "{x + 1, 'm/s'}"
-//   try { data2::core::parse_expr("1 2"); } catch (dorn::MessageException const& x) { /*
-//   SyntaxError */ }
+//   data2::core::parse_expr("1 2");   // throws dorn::MessageException, key "SyntaxError"
 #pragma once
 
 #include <data2/core/export.hpp>

@@ -7,6 +7,11 @@
 // again and inserts. A full array is replaced by a larger copy, published with
 // a release store; the old array stays reachable (a reader may still be in it)
 // and, like every record, lives until the process ends.
+//
+// In front of the shared table each thread keeps a small direct-mapped cache
+// of the records it found last, keyed by a few bytes of the text: parsers ask
+// for the same names and numbers over and over, and a hit costs neither the
+// full hash nor a probe of memory that other threads write.
 
 #include <dorn/message.hpp>
 #include <dorn/table_string.hpp>
@@ -127,6 +132,50 @@ struct Shard {
 
 constexpr std::size_t kShardBits = 6;
 
+// The first and last bytes of a text, in two words. For texts of up to 16
+// bytes the pair together with the length determines the text, so two texts
+// of equal length up to that size are equal exactly when their probes are.
+struct Probe {
+  std::uint64_t a = 0, b = 0;
+  friend bool operator==(Probe const&, Probe const&) = default;
+};
+
+Probe probe(char const* p, std::size_t n) noexcept {
+  Probe r;
+  if (n >= 8) {
+    std::memcpy(&r.a, p, 8);
+    std::memcpy(&r.b, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::uint32_t x, y;
+    std::memcpy(&x, p, 4);
+    std::memcpy(&y, p + n - 4, 4);
+    r.a = x;
+    r.b = y;
+  } else {
+    r.a = static_cast<unsigned char>(p[0]) |
+          std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+          std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+  }
+  return r;
+}
+
+constexpr std::size_t kCacheBits = 8;
+
+struct ThreadCache {
+  TableStringRep const* slot[std::size_t(1) << kCacheBits];
+};
+
+std::size_t cache_slot(Probe const& k, std::size_t n) noexcept {
+  std::uint64_t h = (k.a ^ (k.b * 0x9e3779b97f4a7c15ULL) ^ n) * 0xbf58476d1ce4e5b9ULL;
+  return static_cast<std::size_t>(h >> (64 - kCacheBits));
+}
+
+bool cached_text(TableStringRep const* r, Probe const& k, char const* data,
+                 std::size_t size) noexcept {
+  if (r == nullptr || r->size != size) return false;
+  return size <= 16 ? probe(r->text(), size) == k : std::memcmp(r->text(), data, size) == 0;
+}
+
 // Never destroyed: table strings held by other statics stay valid during exit.
 Shard* shards() {
   static Shard* const table = new Shard[std::size_t(1) << kShardBits];
@@ -145,8 +194,16 @@ TableStringRep const* empty_rep() noexcept { return &kEmpty.rep; }
 
 TableStringRep const* intern(char const* data, std::size_t size) {
   if (size == 0) return empty_rep();
+  // Trivially destructible, so a thread's cache needs no exit-time work; the
+  // records it points to are never freed.
+  thread_local ThreadCache cache{};
+  Probe const k = probe(data, size);
+  TableStringRep const*& slot = cache.slot[cache_slot(k, size)];
+  if (cached_text(slot, k, data, size)) return slot;
   std::uint64_t const h = range_hash(data, size);
-  return shards()[h >> (64 - kShardBits)].lookup(h, data, size);
+  TableStringRep const* const r = shards()[h >> (64 - kShardBits)].lookup(h, data, size);
+  slot = r;
+  return r;
 }
 
 }  // namespace detail

@@ -66,7 +66,8 @@ ArrayBlock* allocate_block_uninitialized(unsigned long n, std::size_t elementSiz
   if (n > (std::numeric_limits<std::size_t>::max() - sizeof(ArrayBlock)) / elementSize)
     throw std::bad_array_new_length();
   // malloc rather than operator new: a refused request is std::bad_alloc in
-  // every build, the sanitizers' included, which treat a failing new as fatal.
+  // every build. AddressSanitizer aborts on a failing operator new even when
+  // its allocator may return null; a failing malloc it lets through.
   void* p = std::malloc(sizeof(ArrayBlock) + n * elementSize);
   if (!p) throw std::bad_alloc();
   return ::new (p) ArrayBlock{1};

@@ -159,6 +159,10 @@ class Indexer {
   friend class IndexerBuilder;
   Indexer() = default;
   unsigned long outer_offset(unsigned long j) const noexcept;
+  // Calls inner(offset) once per combination of the outer dimensions' positions,
+  // in iteration order; inner walks the first dimension from that offset.
+  template <class Inner>
+  [[gnu::always_inline]] inline void walk_outer(Inner&& inner) const;
 
   ArraySize size_;
   unsigned long count_ = 0;  // number of selected elements
@@ -203,24 +207,13 @@ IndexerBuilder& IndexerBuilder::append_(std::pair<Owner, R> positions) {
   }
 }
 
-template <class F>
-inline void Indexer::for_each(F&& f) const {
-  if (count_ == 0) return;
-  Dim const in = dims_[0];
-  auto walk_inner = [&](unsigned long off) {
-    if (in.list) {
-      for (unsigned long c = 0; c < in.len; ++c) f(off + in.list[c] * in.stride);
-    } else if (in.stride == 1) {
-      for (unsigned long c = 0; c < in.len; ++c) f(off + c);
-    } else {
-      for (unsigned long c = 0; c < in.len; ++c) f(off + c * in.stride);
-    }
-  };
+template <class Inner>
+inline void Indexer::walk_outer(Inner&& inner) const {
   std::size_t const nd = dims_.size();
   unsigned long off = base_;
   for (std::size_t d = 1; d < nd; ++d) off += dims_[d].at(0);
   if (nd == 1) {
-    walk_inner(off);
+    inner(off);
     return;
   }
   // Odometer over the outer dimensions; the offset is kept up to date by
@@ -229,7 +222,7 @@ inline void Indexer::for_each(F&& f) const {
   std::unique_ptr<unsigned long[]> many;
   unsigned long* const c = nd <= 8 ? few : (many = std::make_unique<unsigned long[]>(nd)).get();
   for (;;) {
-    walk_inner(off);
+    inner(off);
     std::size_t d = 1;
     for (; d < nd; ++d) {
       Dim const& D = dims_[d];
@@ -246,41 +239,31 @@ inline void Indexer::for_each(F&& f) const {
 }
 
 template <class F>
+inline void Indexer::for_each(F&& f) const {
+  if (count_ == 0) return;
+  Dim const in = dims_[0];
+  walk_outer([&](unsigned long off) {
+    if (in.list) {
+      for (unsigned long c = 0; c < in.len; ++c) f(off + in.list[c] * in.stride);
+    } else if (in.stride == 1) {
+      for (unsigned long c = 0; c < in.len; ++c) f(off + c);
+    } else {
+      for (unsigned long c = 0; c < in.len; ++c) f(off + c * in.stride);
+    }
+  });
+}
+
+template <class F>
 inline void Indexer::for_each_run(F&& f) const {
   if (count_ == 0) return;
   Dim const in = dims_[0];
-  auto walk_inner = [&](unsigned long off) {
+  walk_outer([&](unsigned long off) {
     if (!in.list && in.stride == 1) {
       f(off, in.len);
     } else {
       for (unsigned long c = 0; c < in.len; ++c) f(off + in.at(c), 1UL);
     }
-  };
-  std::size_t const nd = dims_.size();
-  unsigned long off = base_;
-  for (std::size_t d = 1; d < nd; ++d) off += dims_[d].at(0);
-  if (nd == 1) {
-    walk_inner(off);
-    return;
-  }
-  unsigned long few[8] = {};
-  std::unique_ptr<unsigned long[]> many;
-  unsigned long* const c = nd <= 8 ? few : (many = std::make_unique<unsigned long[]>(nd)).get();
-  for (;;) {
-    walk_inner(off);
-    std::size_t d = 1;
-    for (; d < nd; ++d) {
-      Dim const& D = dims_[d];
-      off -= D.at(c[d]);
-      if (++c[d] < D.len) {
-        off += D.at(c[d]);
-        break;
-      }
-      c[d] = 0;
-      off += D.at(0);
-    }
-    if (d == nd) return;
-  }
+  });
 }
 
 }  // namespace lang::core

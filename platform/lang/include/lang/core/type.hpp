@@ -3,8 +3,7 @@
 //
 //   lang::core::type::Id id = lang::core::type::DOUBLE;
 //   std::cout << id;                                  // "double"
-//   static_assert(std::is_same_v<lang::core::type::element_t<lang::core::type::INDEX>, unsigned
-//   long>);
+//   using Index = lang::core::type::element_t<lang::core::type::INDEX>;   // unsigned long
 #pragma once
 
 #include <cstdint>

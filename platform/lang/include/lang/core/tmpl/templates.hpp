@@ -173,7 +173,8 @@ class Concatenate : public detail::Cached {
 template <class E>
 class Reshape : public detail::Single<E> {
  public:
-  Reshape(ArraySize size, E operand) : detail::Single<E>(std::move(operand)), size_(std::move(size)) {}
+  Reshape(ArraySize size, E operand)
+      : detail::Single<E>(std::move(operand)), size_(std::move(size)) {}
   ArraySize const& size() const noexcept { return size_; }
 
  private:
@@ -184,7 +185,8 @@ class Reshape : public detail::Single<E> {
 template <class E>
 class Repmat : public detail::Single<E> {
  public:
-  Repmat(ArraySize size, E operand) : detail::Single<E>(std::move(operand)), size_(std::move(size)) {}
+  Repmat(ArraySize size, E operand)
+      : detail::Single<E>(std::move(operand)), size_(std::move(size)) {}
   ArraySize const& size() const noexcept { return size_; }
 
  private:
