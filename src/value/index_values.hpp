@@ -24,6 +24,42 @@ inline U2 failed(L2 a, L2 b, L2 c) noexcept {
   return reinterpret_cast<U2>(~a) | reinterpret_cast<U2>(~b) | reinterpret_cast<U2>(~c);
 }
 
+#if defined(__x86_64__)
+// Whole quads with 256-bit operations where the processor has them; returns
+// how many elements it did, and whether they all passed.
+__attribute__((target("avx2"))) inline unsigned long fast_quads(double const* in, unsigned long n,
+                                                                unsigned long* out,
+                                                                unsigned long shift, double limit,
+                                                                bool& ok) noexcept {
+  using D4 = double __attribute__((vector_size(32)));
+  using U4 = std::uint64_t __attribute__((vector_size(32)));
+  using L4 = long __attribute__((vector_size(32)));
+  constexpr double magic = kExactLimit;
+  constexpr std::uint64_t bias = 0x4330000000000000ULL;
+  D4 const one = {1.0, 1.0, 1.0, 1.0};
+  D4 const m = {magic, magic, magic, magic};
+  D4 const lim = {limit, limit, limit, limit};
+  U4 const off = {bias + shift, bias + shift, bias + shift, bias + shift};
+  U4 bad = {0, 0, 0, 0};
+  unsigned long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    D4 v;
+    std::memcpy(&v, in + i, sizeof v);
+    D4 const t = v + m;
+    L4 const a = v >= one, b = v < lim, c = t - m == v;
+    bad |= reinterpret_cast<U4>(~a) | reinterpret_cast<U4>(~b) | reinterpret_cast<U4>(~c);
+    U4 const p = reinterpret_cast<U4>(t) - off;
+    std::memcpy(out + i, &p, sizeof p);
+  }
+  ok = (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+  return i;
+}
+inline bool has_avx2() noexcept {
+  static bool const yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
 // Adding 2^52 to a double in [0, 2^52) leaves its whole part in the low
 // mantissa bits, and only a whole number comes back unchanged when 2^52 is
 // taken off again, in every rounding mode. So the check and the conversion are
@@ -36,6 +72,16 @@ inline bool fast_positions(double const* in, unsigned long n, unsigned long* out
                            unsigned long shift, double limit = kExactLimit) noexcept {
   constexpr double magic = kExactLimit;
   constexpr std::uint64_t bias = 0x4330000000000000ULL;
+#if defined(__x86_64__)
+  if (has_avx2()) {
+    bool ok;
+    unsigned long const done = fast_quads(in, n, out, shift, limit, ok);
+    if (!ok) return false;
+    in += done;
+    out += done;
+    n -= done;
+  }
+#endif
   // Written with vector types: the compiler does not vectorise a reduction
   // over double comparisons on its own.
   D2 const one = {1.0, 1.0};
