@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace data2::core::detail {
 
@@ -52,6 +53,37 @@ __attribute__((target("avx2"))) inline unsigned long fast_quads(double const* in
     std::memcpy(out + i, &p, sizeof p);
   }
   ok = (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+  return i;
+}
+// The test of fast_reach over whole quads: how many elements it did, whether
+// they all passed, and their largest value (at least 1).
+__attribute__((target("avx2"))) inline unsigned long reach_quads(double const* in, unsigned long n,
+                                                                 bool& ok, double& top) noexcept {
+  using D4 = double __attribute__((vector_size(32)));
+  using U4 = std::uint64_t __attribute__((vector_size(32)));
+  using L4 = long __attribute__((vector_size(32)));
+  constexpr double magic = kExactLimit;
+  D4 const one = {1.0, 1.0, 1.0, 1.0};
+  D4 const m = {magic, magic, magic, magic};
+  // Two running maxima, so that one quad's select need not wait for the last.
+  D4 mx0 = one, mx1 = one;
+  U4 bad = {0, 0, 0, 0};
+  unsigned long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    D4 v;
+    std::memcpy(&v, in + i, sizeof v);
+    L4 const a = v >= one, b = v < m, c = (v + m) - m == v;
+    bad |= reinterpret_cast<U4>(~a) | reinterpret_cast<U4>(~b) | reinterpret_cast<U4>(~c);
+    L4 const gt = v > mx0;
+    mx0 = reinterpret_cast<D4>((reinterpret_cast<L4>(v) & gt) | (reinterpret_cast<L4>(mx0) & ~gt));
+    std::swap(mx0, mx1);
+  }
+  ok = (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+  top = 1.0;
+  for (int k = 0; k < 4; ++k) {
+    top = mx0[k] > top ? mx0[k] : top;
+    top = mx1[k] > top ? mx1[k] : top;
+  }
   return i;
 }
 inline bool has_avx2() noexcept {
@@ -112,6 +144,16 @@ inline bool fast_positions(double const* in, unsigned long n, unsigned long* out
 // with the largest in `reach` (exact: a whole number below 2^52).
 inline bool fast_reach(double const* in, unsigned long n, unsigned long& reach) noexcept {
   constexpr double magic = kExactLimit;
+  double quadTop = 1.0;
+#if defined(__x86_64__)
+  if (has_avx2()) {
+    bool ok;
+    unsigned long const done = reach_quads(in, n, ok, quadTop);
+    if (!ok) return false;
+    in += done;
+    n -= done;
+  }
+#endif
   D2 const one = {1.0, 1.0};
   D2 const m = {magic, magic};
   // Four running maxima, so that the selects of one pair do not wait for the
@@ -131,7 +173,7 @@ inline bool fast_reach(double const* in, unsigned long n, unsigned long& reach) 
     for (int k = 0; k < 4; ++k) step(mx[k], in + i + 2 * k);
   for (; i + 2 <= n; i += 2) step(mx[0], in + i);
   std::uint64_t b = bad[0] | bad[1];
-  double top = 1.0;
+  double top = quadTop;
   for (D2 const& x : mx) {
     top = x[0] > top ? x[0] : top;
     top = x[1] > top ? x[1] : top;
