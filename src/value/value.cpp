@@ -133,35 +133,19 @@ lc::Array<unsigned long> mask_positions(lc::Array<bool> const& m) {
 }
 
 // Element encodings of the fingerprint: big-endian in the element's width.
-template <class U>
-inline void store_be(char* out, U v) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    if constexpr (sizeof(U) == 8)
-      v = __builtin_bswap64(v);
-    else if constexpr (sizeof(U) == 4)
-      v = __builtin_bswap32(v);
-  }
-  std::memcpy(out, &v, sizeof v);
-}
 inline void encode(char* out, bool v) noexcept { *out = v ? 1 : 0; }
-inline void encode(char* out, int v) noexcept { store_be(out, static_cast<std::uint32_t>(v)); }
-inline void encode(char* out, unsigned long v) noexcept { store_be<std::uint64_t>(out, v); }
+inline void encode(char* out, int v) noexcept { write_be(out, static_cast<std::uint32_t>(v)); }
+inline void encode(char* out, unsigned long v) noexcept { write_be<std::uint64_t>(out, v); }
 // One NaN, signed infinities of dorn's own, and -0.0 as +0.0, so that values
 // equal to the array library fingerprint alike; subnormals keep their bits.
 inline void encode(char* out, double v) noexcept {
   // One test on the magnitude's bits keeps ordinary values off the slow path.
   std::uint64_t const magnitude = std::bit_cast<std::uint64_t>(v) & 0x7fffffffffffffffULL;
-  if (magnitude >= 0x7ff0000000000000ULL) [[unlikely]] {
-    if (std::isnan(v))
-      v = dorn::detail::GetNaN<double>();
-    else
-      v = v > 0 ? dorn::detail::GetInf<double>() : -dorn::detail::GetInf<double>();
-  } else if (magnitude == 0) {
-    v = 0.0;
-  }
+  if (magnitude >= 0x7ff0000000000000ULL || magnitude == 0) [[unlikely]]
+    v = fingerprint_double(v);
   auto const [hi, lo] = dorn::to_ints(v);
-  store_be(out, static_cast<std::uint32_t>(hi));
-  store_be(out + 4, static_cast<std::uint32_t>(lo));
+  write_be(out, static_cast<std::uint32_t>(hi));
+  write_be(out + 4, static_cast<std::uint32_t>(lo));
 }
 template <class T>
 inline constexpr std::size_t kEncodedWidth = std::is_same_v<T, bool> ? 1 : sizeof(T);
