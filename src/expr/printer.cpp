@@ -134,6 +134,17 @@ void write(Out& os, std::string const& s) {
 
 constexpr int kNoParent = -1;
 
+// A chain of postfix operators over a number literal that carries a sign.
+bool signed_number_under_postfix(OpExpr const& o) {
+  Expr const* e = &o.operands()[0];
+  while (auto const* inner = get_if<OpExpr>(e)) {
+    if (!templates()[static_cast<std::size_t>(inner->id())].postfix) return false;
+    e = &inner->operands()[0];
+  }
+  auto const* n = get_if<dorn::NumberString>(e);
+  return n && n->size() != 0 && (n->data()[0] == '-' || n->data()[0] == '+');
+}
+
 // Printing context below the public entry points: `follow` is the character
 // written right after this subtree ('\0' when unknown), `parent` the operator
 // whose operand this is (kNoParent when unknown).
@@ -156,6 +167,12 @@ void put_op(Out& os, unsigned long prec, unsigned long pos, char follow, int par
     // ((a:b:c):d):e, so it is written (a:b:c):d:e.
     if (pos == 0 && prec == p && op::arity(pid) == 3 && op::arity(o.id()) == 3) paren = true;
   }
+  // The exponent of "^" is read as a postfix chain, so a transposed signed
+  // number there needs no brackets; inside them its sign would turn into a
+  // prefix operator: a^-3' is written as it reads.
+  if (paren && pos == 1 && tp.postfix && (parent == op::POWER || parent == op::DOTPOWER) &&
+      signed_number_under_postfix(o))
+    paren = false;
   if (paren) {
     os.put('(');
     follow = ')';
@@ -178,11 +195,14 @@ void put_op(Out& os, unsigned long prec, unsigned long pos, char follow, int par
 
 template <class Out>
 void put_number(Out& os, char follow, dorn::NumberString const& n) {
-  // "5." right before "^" or "'" would lose its dot to the operator.
-  bool const paren = splits_trailing_dot(follow) && ends_in_digit_dot(n);
-  if (paren) os.put('(');
+  // "5." right before "^" or "'" would lose its dot to the operator. Brackets
+  // keep it, except around a signed exponent, which they would turn into a
+  // prefix operator: that one gets a blank after it instead.
+  bool const split = splits_trailing_dot(follow) && ends_in_digit_dot(n);
+  bool const sign = n.size() != 0 && (n.data()[0] == '-' || n.data()[0] == '+');
+  if (split && !sign) os.put('(');
   os.write(n.data(), n.size());
-  if (paren) os.put(')');
+  if (split) os.put(sign ? ' ' : ')');
 }
 
 template <class Out>

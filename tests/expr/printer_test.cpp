@@ -1,5 +1,6 @@
 // The printer: exact texts of the worked forms, the fewest parentheses, and
 // the fixed forms of the other nodes.
+#include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
 
 #include <gtest/gtest.h>
@@ -122,9 +123,10 @@ TEST(Printer, EveryOperatorInEverySlot) {
   });
 }
 
-// Shapes whose minimal text would read back as another tree get brackets.
+// Shapes whose minimal text would read back as another tree get brackets:
+// each text is exact and reads back as its tree.
 TEST(Printer, ShapesThatNeedExtraBrackets) {
-  expect_texts({
+  std::vector<Case> const cases = {
       // A postfix operator over a binary operator of its level.
       {un(op::TRANS, bin(op::POWER, a, b)), "(a^b)'"},
       {un(op::DOTTRANS, bin(op::DOTPOWER, a, b)), "(a.^b).'"},
@@ -134,12 +136,21 @@ TEST(Printer, ShapesThatNeedExtraBrackets) {
       {bin(op::POWER, n("5."), a), "(5.)^a"},
       {un(op::TRANS, n("5.")), "(5.)'"},
       {bin(op::POWER, bin(op::POWER, a, n("5.")), b), "a^(5.)^b"},
+      // A signed exponent cannot take brackets: a blank keeps its dot.
+      {bin(op::POWER, bin(op::DOTPOWER, a, n("-3.")), n("-2")), "a.^-3. ^-2"},
+      {bin(op::POWER, a, un(op::TRANS, n("+3."))), "a^+3. '"},
+      // A transposed signed exponent keeps its sign only without brackets.
+      {bin(op::POWER, a, un(op::TRANS, n("-3"))), "a^-3'"},
+      {bin(op::DOTPOWER, a, un(op::DOTTRANS, un(op::TRANS, n("-3")))), "a.^-3'.'"},
+      {bin(op::POWER, a, un(op::TRANS, n("3"))), "a^(3')"},
       {bin(op::DOTPOWER, n("5."), a), "5..^a"},
       {bin(op::MUL, n("5."), a), "5. * a"},
       // A string before a transpose.
       {un(op::TRANS, s("ab")), "('ab')'"},
       {un(op::DOTTRANS, s("ab")), "'ab'.'"},
-  });
+  };
+  expect_texts(cases);
+  for (auto const& c : cases) EXPECT_EQ(parse_expr(text(c.tree)), c.tree) << c.text;
 }
 
 TEST(Printer, OutermostLevelNeverBrackets) {
