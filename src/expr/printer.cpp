@@ -65,6 +65,9 @@ std::array<Template, op::count> const& templates() {
 bool splits_trailing_dot(char c) noexcept {
   return c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^';
 }
+bool has_sign(dorn::NumberString const& n) noexcept {
+  return n.size() != 0 && (n.data()[0] == '-' || n.data()[0] == '+');
+}
 bool ends_in_digit_dot(dorn::NumberString const& n) noexcept {
   std::size_t const k = n.size();
   return k >= 2 && n.data()[k - 1] == '.' && n.data()[k - 2] >= '0' && n.data()[k - 2] <= '9';
@@ -142,7 +145,7 @@ bool signed_number_under_postfix(OpExpr const& o) {
     e = &inner->operands()[0];
   }
   auto const* n = get_if<dorn::NumberString>(e);
-  return n && n->size() != 0 && (n->data()[0] == '-' || n->data()[0] == '+');
+  return n && has_sign(*n);
 }
 
 // Printing context below the public entry points: `follow` is the character
@@ -199,7 +202,7 @@ void put_number(Out& os, char follow, dorn::NumberString const& n) {
   // keep it, except around a signed exponent, which they would turn into a
   // prefix operator: that one gets a blank after it instead.
   bool const split = splits_trailing_dot(follow) && ends_in_digit_dot(n);
-  bool const sign = n.size() != 0 && (n.data()[0] == '-' || n.data()[0] == '+');
+  bool const sign = has_sign(n);
   if (split && !sign) os.put('(');
   os.write(n.data(), n.size());
   if (split) os.put(sign ? ' ' : ')');
