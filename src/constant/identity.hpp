@@ -528,43 +528,36 @@ void check(N const& n) {
   if (n.value().valueless_by_exception()) throw std::logic_error("invalid visit");
 }
 
-template <class N>
-std::uint8_t compare_node(N const& a, N const& b) {
+// f(x, y) for two nodes holding the same alternative; `differ` when they do not.
+template <class R, class N, class F>
+R on_same_alternative(N const& a, N const& b, R differ, F f) {
   check(a);
   check(b);
-  if (a.id() != b.id()) return order(a.id(), b.id());
+  if (a.id() != b.id()) return differ;
   return std::visit(
-      [&](auto const& x) {
+      [&](auto const& x) -> R {
         using T = std::decay_t<decltype(x)>;
-        return compare_alt(x, *std::get_if<T>(&b.value()));
+        return f(x, *std::get_if<T>(&b.value()));
       },
       a.value());
+}
+
+template <class N>
+std::uint8_t compare_node(N const& a, N const& b) {
+  return on_same_alternative(a, b, order(a.id(), b.id()),
+                             [](auto const& x, auto const& y) { return compare_alt(x, y); });
 }
 
 template <class N>
 bool equal_node(N const& a, N const& b) {
-  check(a);
-  check(b);
-  if (a.id() != b.id()) return false;
-  return std::visit(
-      [&](auto const& x) {
-        using T = std::decay_t<decltype(x)>;
-        return equal_alt(x, *std::get_if<T>(&b.value()));
-      },
-      a.value());
+  return on_same_alternative(a, b, false,
+                             [](auto const& x, auto const& y) { return equal_alt(x, y); });
 }
 
 template <class N>
 bool eia_node(N const& a, N const& b) {
-  check(a);
-  check(b);
-  if (a.id() != b.id()) return false;
-  return std::visit(
-      [&](auto const& x) {
-        using T = std::decay_t<decltype(x)>;
-        return eia_alt(x, *std::get_if<T>(&b.value()));
-      },
-      a.value());
+  return on_same_alternative(a, b, false,
+                             [](auto const& x, auto const& y) { return eia_alt(x, y); });
 }
 
 template <class N>

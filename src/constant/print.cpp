@@ -320,35 +320,31 @@ std::ostream& output(std::ostream& os, UnitProduct const& e, std::uint64_t prece
   if (parens) os << ')';
   return os;
 }
-std::ostream& output(std::ostream& os, UnitQuotient const& e, std::uint64_t precedence,
-                     std::uint64_t position) {
-  std::uint64_t const level = unit_levels().quotient;
+// A unit form of two operands at `level`: the left at slot `left`, the right
+// at slot 1, bracketed as a whole when the enclosing level demands it.
+template <class A, class B>
+std::ostream& output_pair(std::ostream& os, std::uint64_t level, std::uint64_t precedence,
+                          std::uint64_t position, A const& a, std::uint64_t left,
+                          char const* separator, B const& b) {
   bool const parens = needs_parens(level, precedence, position);
   if (parens) os << '(';
-  output(os, e.num(), level, 1) << " / ";
-  output(os, e.den(), level, 1);
+  output(os, a, level, left) << separator;
+  output(os, b, level, 1);
   if (parens) os << ')';
   return os;
+}
+std::ostream& output(std::ostream& os, UnitQuotient const& e, std::uint64_t precedence,
+                     std::uint64_t position) {
+  return output_pair(os, unit_levels().quotient, precedence, position, e.num(), 1, " / ", e.den());
 }
 std::ostream& output(std::ostream& os, UnitPower const& e, std::uint64_t precedence,
                      std::uint64_t position) {
-  std::uint64_t const level = unit_levels().power;
-  bool const parens = needs_parens(level, precedence, position);
-  if (parens) os << '(';
-  output(os, e.base(), level, 0) << '^';
-  output(os, e.exponent(), level, 1);
-  if (parens) os << ')';
-  return os;
+  return output_pair(os, unit_levels().power, precedence, position, e.base(), 0, "^", e.exponent());
 }
 std::ostream& output(std::ostream& os, CommonUnit const& e, std::uint64_t precedence,
                      std::uint64_t position) {
-  std::uint64_t const level = unit_levels().common;
-  bool const parens = needs_parens(level, precedence, position);
-  if (parens) os << '(';
-  output(os, e.first(), level, 0) << " /\\ ";
-  output(os, e.second(), level, 1);
-  if (parens) os << ')';
-  return os;
+  return output_pair(os, unit_levels().common, precedence, position, e.first(), 0, " /\\ ",
+                     e.second());
 }
 std::ostream& operator<<(std::ostream& os, UnitOf const& e) {
   return os << "unit{" << e.expr() << '}';
