@@ -43,12 +43,24 @@ class SyntaxError : public dorn::MessageException {
             dorn::Message(tarvon::common::data2::core::expr::SyntaxError(std::move(text)))) {}
 };
 
-// The six ASCII blanks; bytes from 128 up are never blanks, letters or digits.
-constexpr bool is_blank(unsigned char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
-constexpr bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool is_letter(unsigned char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// Byte classes, looked up in one table: the six ASCII blanks, digits, letters,
+// and the bytes that may follow the first letter of an identifier. Bytes from
+// 128 up are in no class.
+enum : std::uint8_t { kBlank = 1, kDigit = 2, kLetter = 4, kIdTail = 8 };
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = kBlank;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit | kIdTail;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kLetter | kIdTail;
+  t['_'] = kIdTail;
+  return t;
+}();
+constexpr bool in_class(char c, std::uint8_t k) noexcept {
+  return (kClasses[static_cast<unsigned char>(c)] & k) != 0;
 }
+constexpr bool is_blank(char c) noexcept { return in_class(c, kBlank); }
+constexpr bool is_digit(char c) noexcept { return in_class(c, kDigit); }
+constexpr bool is_letter(char c) noexcept { return in_class(c, kLetter); }
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Operator tokens of one table, searched for the longest token that starts the
@@ -155,13 +167,17 @@ Grammar const& grammar() {
 std::string const& spaced(std::string const& in, std::string& buf) {
   auto const due = [&in](std::size_t i) {  // a blank after in[i - 1]
     char const c = in[i + 1];
-    return in[i] == '.' && is_digit(static_cast<unsigned char>(in[i - 1])) &&
+    return in[i] == '.' && is_digit(in[i - 1]) &&
            (c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^');
   };
   std::size_t const n = in.size();
-  std::size_t i = 1;
-  while (i + 1 < n && !due(i)) ++i;
-  if (i + 1 >= n) return in;
+  // Only a dot can start one; most texts have few or none.
+  std::size_t i = 0;
+  do {
+    void const* dot = i + 2 < n ? std::memchr(in.data() + i + 1, '.', n - i - 2) : nullptr;
+    if (dot == nullptr) return in;
+    i = static_cast<std::size_t>(static_cast<char const*>(dot) - in.data());
+  } while (!due(i));
   buf.clear();
   buf.reserve(n + 8);
   std::size_t from = 0;
@@ -217,32 +233,91 @@ struct Frame {
   std::size_t prefix_base;  // unary: its prefixes start here
 };
 
+// Names, numbers and unit texts recur from one parameter to the next. Each
+// thread keeps, per slot, the last of each kind that it read with what it
+// made of it, so that a repeat costs a compare of its bytes instead of the
+// check and the intern table. With a name goes the one-entry list of a plain
+// reference to it, built on first use: later references share it, as nodes
+// are immutable and a shared list reads, hashes and compares as a fresh one
+// would.
+class TokenCache {
+ public:
+  // The identifier, number or unit text spelled by the n bytes at p, which
+  // the reader has already delimited as one.
+  dorn::ZelId const& id(char const* p, std::size_t n) {
+    Name& s = names_[slot(p, n)];
+    if (!holds(s.id, p, n)) {
+      dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
+      s.plain = {};
+      s.id = fresh;
+    }
+    return s.id;
+  }
+  dorn::NumberString const& number(char const* p, std::size_t n) {
+    return recent(numbers_, p, n, [&] { return dorn::detail::NumberStringCheck{}(p, n); });
+  }
+  units2::core::ExprString const& unit(char const* p, std::size_t n) {
+    return recent(units_, p, n, [&] {
+      return units2::core::ExprString(units2::core::detail::CheckExprString({p, n}));
+    });
+  }
+  // The one-entry list of a plain reference to id.
+  dorn::SharedVector<VarEntry> const& plain(dorn::ZelId const& id) {
+    Name& s = names_[slot(id.data(), id.size())];
+    if (s.id.data() != id.data()) {  // equal texts share one record
+      s.plain = {};
+      s.id = id;
+    }
+    if (s.plain.empty())
+      s.plain = dorn::SharedVector<VarEntry>{
+          detail::NodeAccess::entry(id, boost::optional<Arguments>())};
+    return s.plain;
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  struct Name {
+    dorn::ZelId id;  // empty while free
+    dorn::SharedVector<VarEntry> plain;
+  };
+  template <class T>
+  using Slots = std::array<boost::optional<T>, kSlots>;
+
+  static std::size_t slot(char const* p, std::size_t n) noexcept {
+    auto const b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    std::uint64_t const k = (n << 24 | b(0) << 16 | b(n / 2) << 8 | b(n - 1)) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(k >> (64 - kSlotBits));
+  }
+  static bool holds(dorn::TableString const& t, char const* p, std::size_t n) noexcept {
+    return t.size() == n && std::memcmp(t.data(), p, n) == 0;
+  }
+  template <class T, class Make>
+  static T const& recent(Slots<T>& slots, char const* p, std::size_t n, Make&& make) {
+    boost::optional<T>& s = slots[slot(p, n)];
+    if (!s || !holds(*s, p, n)) s = make();
+    return *s;
+  }
+
+  std::array<Name, kSlots> names_;
+  Slots<dorn::NumberString> numbers_;
+  Slots<units2::core::ExprString> units_;
+};
+
 // Working storage of one parse, kept per thread so that a parse allocates
 // only the nodes it returns. Values under construction live on a stack; a
 // node takes its operands from the top when it is built.
-// Plain names are the commonest operands. Each thread keeps the entry lists
-// it built for the first names it met, one per slot (a filled slot keeps its
-// name, so the set settles), and later references to such a name share the
-// list: nodes are immutable, and a shared list reads, hashes and compares as
-// a fresh one would.
-struct NameCache {
-  struct Slot {
-    char const* key = nullptr;  // the interned text of the name
-    dorn::SharedVector<VarEntry> list;
-  };
-  static constexpr std::size_t kSlots = 256;
-  Slot& slot(dorn::ZelId const& id) noexcept {
-    auto const k = reinterpret_cast<std::uintptr_t>(id.data());
-    return slots[(k >> 4 ^ k >> 12) % kSlots];
-  }
-  std::array<Slot, kSlots> slots;
-};
-
 struct Scratch {
-  NameCache names;
+  TokenCache tokens;
   std::string text;
-  std::vector<Expr> vals;
-  std::vector<std::size_t> depths;  // per value: its depth in nodes; 0 marks a colon argument
+  // A value under construction and its depth in nodes; depth 0 marks a colon argument.
+  struct Item {
+    template <class T>
+    Item(T&& v, std::size_t d) : value(std::forward<T>(v)), depth(d) {}
+    Expr value;
+    std::size_t depth;
+  };
+  std::vector<Item> vals;
   std::vector<Frame> frames;
   std::vector<op::Id> prefixes;
   std::vector<VarEntry> entries;
@@ -250,20 +325,17 @@ struct Scratch {
 
   Scratch() {
     vals.reserve(64);
-    depths.reserve(64);
     frames.reserve(32);
   }
 
   void reset() noexcept {
     vals.clear();
-    depths.clear();
     frames.clear();
     prefixes.clear();
     entries.clear();
     // Hostile text may have grown the stacks; do not keep that per thread.
     constexpr std::size_t keep = 4096;
-    if (vals.capacity() > keep) std::vector<Expr>().swap(vals);
-    if (depths.capacity() > keep) std::vector<std::size_t>().swap(depths);
+    if (vals.capacity() > keep) std::vector<Item>().swap(vals);
     if (frames.capacity() > keep) std::vector<Frame>().swap(frames);
     if (prefixes.capacity() > keep) std::vector<op::Id>().swap(prefixes);
     if (entries.capacity() > keep) std::vector<VarEntry>().swap(entries);
@@ -280,7 +352,7 @@ class Parser {
     if (!expr()) fail();
     skip();
     if (p_ != end_) fail();
-    return std::move(s_.vals.back());
+    return std::move(s_.vals.back().value);
   }
 
  private:
@@ -289,7 +361,7 @@ class Parser {
   [[noreturn]] void fail() const { throw SyntaxError(text_); }
 
   void skip() noexcept {
-    while (p_ != end_ && is_blank(static_cast<unsigned char>(*p_))) ++p_;
+    while (p_ != end_ && is_blank(*p_)) ++p_;
   }
   // Skips blanks, then takes c if it is next.
   bool lit(char c) noexcept {
@@ -325,24 +397,22 @@ class Parser {
 
   template <class T>
   void push(T&& alt, std::size_t depth) {
-    s_.depths.push_back(depth);
-    s_.vals.emplace_back(std::forward<T>(alt));
+    s_.vals.emplace_back(std::forward<T>(alt), depth);
   }
   void pop_to(std::size_t mark) noexcept {
-    while (s_.vals.size() > mark) s_.vals.pop_back();
-    s_.depths.resize(mark);
+    s_.vals.erase(s_.vals.begin() + static_cast<std::ptrdiff_t>(mark), s_.vals.end());
   }
   // The deepest of the values from mark up.
   std::size_t depth_from(std::size_t mark) const noexcept {
     std::size_t d = 0;
-    for (std::size_t i = mark; i < s_.depths.size(); ++i) d = std::max(d, s_.depths[i]);
+    for (std::size_t i = mark; i < s_.vals.size(); ++i) d = std::max(d, s_.vals[i].depth);
     return d;
   }
   // Moves the values from mark up into a new list, in order, and pops them.
   template <class V>
   V take(std::size_t mark) {
-    Expr* const base = s_.vals.data() + mark;
-    auto const make = [base](std::size_t i) -> Expr&& { return std::move(base[i]); };
+    Scratch::Item* const base = s_.vals.data() + mark;
+    auto const make = [base](std::size_t i) -> Expr&& { return std::move(base[i].value); };
     V list = build<V>(s_.vals.size() - mark, make);
     pop_to(mark);
     return list;
@@ -429,7 +499,7 @@ class Parser {
   // the next non-blank byte; stop when there is none.
   int next_rung(int e, int stop) const noexcept {
     char const* q = p_;
-    while (q != end_ && is_blank(static_cast<unsigned char>(*q))) ++q;
+    while (q != end_ && is_blank(*q)) ++q;
     if (q == end_) return stop;
     std::uint64_t const m = g_.rung_mask[static_cast<unsigned char>(*q)] & (~std::uint64_t{0} << e);
     if (m == 0) return stop;
@@ -570,7 +640,7 @@ class Parser {
     char const* q = p_;
     if (q != end_ && (*q == '+' || *q == '-')) ++q;
     auto const digit = [&](char const* r) {
-      return r != end_ && is_digit(static_cast<unsigned char>(*r));
+      return r != end_ && is_digit(*r);
     };
     if (digit(q) || (q != end_ && *q == '.' && digit(q + 1))) {
       while (digit(q)) ++q;
@@ -599,7 +669,7 @@ class Parser {
     } else {
       return false;
     }
-    push(dorn::detail::NumberStringCheck{}(p_, static_cast<std::size_t>(q - p_)), 1);
+    push(s_.tokens.number(p_, static_cast<std::size_t>(q - p_)), 1);
     p_ = q;
     return true;
   }
@@ -627,14 +697,10 @@ class Parser {
 
   bool identifier(dorn::ZelId& id) {
     skip();
-    if (p_ == end_ || !is_letter(static_cast<unsigned char>(*p_))) return false;
+    if (p_ == end_ || !is_letter(*p_)) return false;
     char const* q = p_ + 1;
-    while (q != end_) {
-      auto const c = static_cast<unsigned char>(*q);
-      if (!is_letter(c) && !is_digit(c) && c != '_') break;
-      ++q;
-    }
-    id = dorn::detail::ZelIdCheck{}(p_, static_cast<std::size_t>(q - p_));
+    while (q != end_ && in_class(*q, kIdTail)) ++q;
+    id = s_.tokens.id(p_, static_cast<std::size_t>(q - p_));
     p_ = q;
     return true;
   }
@@ -722,33 +788,15 @@ class Parser {
   // The next byte after blanks, without moving; 0 at the end.
   char peek() const noexcept {
     char const* q = p_;
-    while (q != end_ && is_blank(static_cast<unsigned char>(*q))) ++q;
+    while (q != end_ && is_blank(*q)) ++q;
     return q == end_ ? '\0' : *q;
   }
 
-  // The thread's slot for the plain name id, filled now if it was free; null
-  // when another name holds it.
-  NameCache::Slot const* cached(dorn::ZelId const& id) {
-    NameCache::Slot& slot = s_.names.slot(id);
-    if (slot.key == id.data()) return &slot;
-    if (slot.key != nullptr) return nullptr;
-    slot.list = dorn::SharedVector<VarEntry>{fresh_entry(id)};
-    slot.key = id.data();
-    return &slot;
-  }
-  static VarEntry fresh_entry(dorn::ZelId const& id) {
-    return detail::NodeAccess::entry(id, boost::optional<Arguments>());
-  }
-  // The one-entry list of a plain name, and an entry without argument list:
-  // shared with the thread's slot where it has one.
+  // The one-entry list of a plain name, and an entry without argument list.
   Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
-    if (auto const* c = cached(id)) return Expressions1<VarEntry>(c->list);
-    return Expressions1<VarEntry>(fresh_entry(id));
+    return Expressions1<VarEntry>(s_.tokens.plain(id));
   }
-  VarEntry plain_entry(dorn::ZelId const& id) {
-    if (auto const* c = cached(id)) return c->list.front();
-    return fresh_entry(id);
-  }
+  VarEntry plain_entry(dorn::ZelId const& id) { return s_.tokens.plain(id).front(); }
 
   // The rest of an entry after its identifier: an optional argument list.
   void entry(dorn::ZelId const& id, std::size_t& depth) {
@@ -759,10 +807,9 @@ class Parser {
       arguments();
       if (lit(')')) {
         depth = std::max(depth, depth_from(mark));
-        Expr* const vals = s_.vals.data() + mark;
-        std::size_t const* const depths = s_.depths.data() + mark;
-        auto const make = [vals, depths](std::size_t i) {
-          return depths[i] == kColon ? Argument(Colon()) : Argument(std::move(vals[i]));
+        Scratch::Item* const items = s_.vals.data() + mark;
+        auto const make = [items](std::size_t i) {
+          return items[i].depth == kColon ? Argument(Colon()) : Argument(std::move(items[i].value));
         };
         Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
         pop_to(mark);
@@ -811,8 +858,8 @@ class Parser {
     std::size_t const mark = s_.vals.size();
     if (!expr()) return false;
     if (unit_text()) {
-      std::size_t const d = check_depth(s_.depths.back() + 1);
-      Expr inner(std::move(s_.vals.back()));
+      std::size_t const d = check_depth(s_.vals.back().depth + 1);
+      Expr inner(std::move(s_.vals.back().value));
       pop_to(mark);
       push(detail::NodeAccess::unit_bind(std::move(inner), unit_), d);
       return true;
@@ -830,11 +877,10 @@ class Parser {
     if (p_ == end_ || *p_ == '\'') return false;
     char const* const close = std::find(p_ + 1, end_, '\'');
     if (close == end_) return false;
-    std::string const checked = units2::core::detail::CheckExprString(
-        std::string_view(p_, static_cast<std::size_t>(close - p_)));
+    units2::core::ExprString const unit = s_.tokens.unit(p_, static_cast<std::size_t>(close - p_));
     p_ = close + 1;
     if (!lit('}')) return false;
-    unit_ = units2::core::ExprString(checked);
+    unit_ = unit;
     return true;
   }
 
