@@ -44,15 +44,18 @@ class SyntaxError : public dorn::MessageException {
 };
 
 // Byte classes, looked up in one table: the six ASCII blanks, digits, letters,
-// and the bytes that may follow the first letter of an identifier. Bytes from
-// 128 up are in no class.
-enum : std::uint8_t { kBlank = 1, kDigit = 2, kLetter = 4, kIdTail = 8 };
+// the bytes that may follow the first letter of an identifier, and those that
+// may start a number (sign, digit, dot, or the first letter of nan and inf).
+// Bytes from 128 up are in no class.
+enum : std::uint8_t { kBlank = 1, kDigit = 2, kLetter = 4, kIdTail = 8, kNumberStart = 16 };
 constexpr std::array<std::uint8_t, 256> kClasses = [] {
   std::array<std::uint8_t, 256> t{};
   for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = kBlank;
   for (int c = '0'; c <= '9'; ++c) t[c] = kDigit | kIdTail;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kLetter | kIdTail;
   t['_'] = kIdTail;
+  for (int c : {'+', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'n', 'N', 'i', 'I'})
+    t[c] |= kNumberStart;
   return t;
 }();
 constexpr bool in_class(char c, std::uint8_t k) noexcept {
@@ -171,12 +174,12 @@ std::string const& spaced(std::string const& in, std::string& buf) {
            (c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^');
   };
   std::size_t const n = in.size();
+  if (n < 3) return in;
   // Only a dot can start one; most texts have few or none.
   std::size_t i = 0;
   do {
-    void const* dot = i + 2 < n ? std::memchr(in.data() + i + 1, '.', n - i - 2) : nullptr;
-    if (dot == nullptr) return in;
-    i = static_cast<std::size_t>(static_cast<char const*>(dot) - in.data());
+    i = static_cast<std::size_t>(std::find(in.data() + i + 1, in.data() + n - 1, '.') - in.data());
+    if (i == n - 1) return in;
   } while (!due(i));
   buf.clear();
   buf.reserve(n + 8);
@@ -289,8 +292,22 @@ class TokenCache {
     std::uint64_t const k = (n << 24 | b(0) << 16 | b(n / 2) << 8 | b(n - 1)) * 0x9e3779b97f4a7c15ULL;
     return static_cast<std::size_t>(k >> (64 - kSlotBits));
   }
+  // Tokens are short: up to 16 bytes, two overlapping loads from each side
+  // decide, without a call.
   static bool holds(dorn::TableString const& t, char const* p, std::size_t n) noexcept {
-    return t.size() == n && std::memcmp(t.data(), p, n) == 0;
+    if (t.size() != n) return false;
+    char const* const q = t.data();
+    auto const same = [&](auto word) {
+      decltype(word) a, b, c, d;
+      std::memcpy(&a, p, sizeof a);
+      std::memcpy(&b, q, sizeof b);
+      std::memcpy(&c, p + n - sizeof c, sizeof c);
+      std::memcpy(&d, q + n - sizeof d, sizeof d);
+      return ((a ^ b) | (c ^ d)) == 0;
+    };
+    if (n >= 8) return n <= 16 ? same(std::uint64_t{}) : std::memcmp(q, p, n) == 0;
+    if (n >= 4) return same(std::uint32_t{});
+    return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
   }
   template <class T, class Make>
   static T const& recent(Slots<T>& slots, char const* p, std::size_t n, Make&& make) {
@@ -349,8 +366,8 @@ class Parser {
       : g_(g), s_(s), text_(text), p_(text.data()), end_(text.data() + text.size()) {}
 
   Expr run() {
-    if (!expr()) fail();
     skip();
+    if (!expr()) fail();
     if (p_ != end_) fail();
     return std::move(s_.vals.back().value);
   }
@@ -360,23 +377,29 @@ class Parser {
 
   [[noreturn]] void fail() const { throw SyntaxError(text_); }
 
+  // Between tokens the position sits on a non-blank byte or at the end:
+  // run() skips the blanks before the first token and every token read skips
+  // those after it. So no rule skips before a token, and a position saved
+  // between tokens is one to come back to.
   void skip() noexcept {
     while (p_ != end_ && is_blank(*p_)) ++p_;
   }
-  // Skips blanks, then takes c if it is next.
-  bool lit(char c) noexcept {
+  void advance(char const* q) noexcept {
+    p_ = q;
     skip();
+  }
+  // Takes c if it is next.
+  bool lit(char c) noexcept {
     if (p_ != end_ && *p_ == c) {
-      ++p_;
+      advance(p_ + 1);
       return true;
     }
     return false;
   }
   bool keyword(std::string const& k) noexcept {
-    skip();
     if (static_cast<std::size_t>(end_ - p_) < k.size() || !std::equal(k.begin(), k.end(), p_))
       return false;
-    p_ += k.size();
+    advance(p_ + k.size());
     return true;
   }
 
@@ -496,27 +519,20 @@ class Parser {
   }
 
   // The first rung from e below stop whose table has a token starting with
-  // the next non-blank byte; stop when there is none.
+  // the next byte; stop when there is none.
   int next_rung(int e, int stop) const noexcept {
-    char const* q = p_;
-    while (q != end_ && is_blank(*q)) ++q;
-    if (q == end_) return stop;
-    std::uint64_t const m = g_.rung_mask[static_cast<unsigned char>(*q)] & (~std::uint64_t{0} << e);
+    if (p_ == end_) return stop;
+    std::uint64_t const m = g_.rung_mask[static_cast<unsigned char>(*p_)] & (~std::uint64_t{0} << e);
     if (m == 0) return stop;
     return std::min(stop, std::countr_zero(m));
   }
 
   // Reads a token of the level of rung elem, if one comes next.
   bool token(int elem, op::Id& id, char const*& back) {
-    char const* const before = p_;
-    skip();
     std::size_t const n = level_of(elem).match(p_, end_, id);
-    if (n == 0) {
-      p_ = before;
-      return false;
-    }
-    back = before;
-    p_ += n;
+    if (n == 0) return false;
+    back = p_;
+    advance(p_ + n);
     return true;
   }
 
@@ -526,15 +542,10 @@ class Parser {
     if (elem >= unary_elem()) {
       std::size_t const base = s_.prefixes.size();
       for (;;) {
-        char const* const before = p_;
-        skip();
         op::Id id{};
         std::size_t const n = g_.prefix.match(p_, end_, id);
-        if (n == 0) {
-          p_ = before;
-          break;
-        }
-        p_ += n;
+        if (n == 0) break;
+        advance(p_ + n);
         s_.prefixes.push_back(id);
         // Each prefix is one level of the tree it builds.
         if (s_.prefixes.size() - base > max_parse_depth) fail();
@@ -573,15 +584,10 @@ class Parser {
   bool postfix() {
     if (!primary()) return false;
     for (;;) {
-      char const* const before = p_;
-      skip();
       op::Id id{};
       std::size_t const n = g_.postfix.match(p_, end_, id);
-      if (n == 0) {
-        p_ = before;
-        return true;
-      }
-      p_ += n;
+      if (n == 0) return true;
+      advance(p_ + n);
       reduce(id, 1);
     }
   }
@@ -591,11 +597,10 @@ class Parser {
   // position as they were and returns false.
 
   bool primary() {
-    skip();
     if (p_ == end_) return false;
     char const* const start = p_;
     unsigned char const c = static_cast<unsigned char>(*p_);
-    if (number()) return true;
+    if (in_class(*p_, kNumberStart) && number()) return true;
     if (c == '\'' && string()) return true;
     p_ = start;
     if (!g_.end_keyword.empty() && c == static_cast<unsigned char>(g_.end_keyword[0]) &&
@@ -619,7 +624,7 @@ class Parser {
 
   bool parenthesised() {
     Nest nest(*this);
-    ++p_;
+    advance(p_ + 1);
     std::size_t const mark = s_.vals.size();
     if (expr()) {
       if (lit(')')) return true;
@@ -670,7 +675,7 @@ class Parser {
       return false;
     }
     push(s_.tokens.number(p_, static_cast<std::size_t>(q - p_)), 1);
-    p_ = q;
+    advance(q);
     return true;
   }
 
@@ -691,17 +696,16 @@ class Parser {
       break;
     }
     push(StringExpr(detail::NodeAccess::quoted(std::move(content))), 1);
-    p_ = q;
+    advance(q);
     return true;
   }
 
   bool identifier(dorn::ZelId& id) {
-    skip();
     if (p_ == end_ || !is_letter(*p_)) return false;
     char const* q = p_ + 1;
     while (q != end_ && in_class(*q, kIdTail)) ++q;
     id = s_.tokens.id(p_, static_cast<std::size_t>(q - p_));
-    p_ = q;
+    advance(q);
     return true;
   }
 
@@ -785,12 +789,8 @@ class Parser {
     return true;
   }
 
-  // The next byte after blanks, without moving; 0 at the end.
-  char peek() const noexcept {
-    char const* q = p_;
-    while (q != end_ && is_blank(*q)) ++q;
-    return q == end_ ? '\0' : *q;
-  }
+  // The next byte; 0 at the end.
+  char peek() const noexcept { return p_ == end_ ? '\0' : *p_; }
 
   // The one-entry list of a plain name, and an entry without argument list.
   Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
@@ -869,16 +869,15 @@ class Parser {
   }
 
   // "," UnitText "}": blanks before and right after the opening quote are
-  // skipped; then at least one character other than a quote, up to the
-  // closing one.
+  // skipped (the quote is read as a token); then at least one character other
+  // than a quote, up to the closing one.
   bool unit_text() {
     if (!lit(',') || !lit('\'')) return false;
-    skip();
     if (p_ == end_ || *p_ == '\'') return false;
     char const* const close = std::find(p_ + 1, end_, '\'');
     if (close == end_) return false;
     units2::core::ExprString const unit = s_.tokens.unit(p_, static_cast<std::size_t>(close - p_));
-    p_ = close + 1;
+    advance(close + 1);
     if (!lit('}')) return false;
     unit_ = unit;
     return true;
