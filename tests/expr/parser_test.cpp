@@ -199,6 +199,31 @@ TEST(ParseExpr, ChecksOfOtherLibrariesPassThrough) {
   }
 }
 
+// Names, numbers and unit texts of one length that agree in their first,
+// middle and last bytes, read one after the other, each keep their own text.
+TEST(ParseExpr, TextsAlikeAtTheirEndsAndMiddleStayApart) {
+  std::vector<std::string> texts;
+  for (std::size_t n = 4; n <= 24; ++n) {
+    std::string name(n, 'b'), number(n, '2');
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+      if (k == n / 2) continue;
+      std::string other_name = name, other_number = number;
+      other_name[k] = 'q';
+      other_number[k] = '7';
+      texts.insert(texts.end(), {name, other_name, number, other_number});
+    }
+  }
+  texts.insert(texts.end(), {"{1, 'kg*m*s'}", "{1, 'kg/m*s'}", "{1, 'kg*m*s'}"});
+  for (int round = 0; round < 2; ++round) {
+    for (auto const& t : texts) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(to_string(parse_expr(t)), t);
+    }
+  }
+  Expr const pair = parse_expr("bqbbb + bbbqb");
+  EXPECT_EQ(to_string(pair), "bqbbb + bbbqb");
+}
+
 TEST(ParseExpr, EntriesWithAndWithoutArgumentLists) {
   Expr const plain = parse_expr("x");
   Expr const called = parse_expr("x()");
