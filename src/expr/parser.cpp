@@ -327,12 +327,36 @@ class TokenCache {
 struct Scratch {
   TokenCache tokens;
   std::string text;
-  // A value under construction and its depth in nodes; depth 0 marks a colon argument.
-  struct Item {
+  // A value under construction and its depth in nodes; depth 0 marks a colon
+  // argument. Every value leaves the stack by a move into the node that takes
+  // it, and a moved-from Expr owns nothing: its destructor, another dispatch
+  // on its alternative, has nothing to do and is skipped.
+  class Item {
+   public:
     template <class T>
-    Item(T&& v, std::size_t d) : value(std::forward<T>(v)), depth(d) {}
-    Expr value;
+    Item(T&& v, std::size_t d) : depth(d) {
+      ::new (&value_) Expr(std::forward<T>(v));
+    }
+    Item(Item&& o) noexcept : depth(o.depth), live_(o.live_) {
+      if (live_) ::new (&value_) Expr(std::move(o.value_));
+    }
+    Item& operator=(Item&&) = delete;
+    ~Item() {
+      if (live_) value_.~Expr();
+    }
+    Expr const& value() const noexcept { return value_; }
+    // The value, to be moved from.
+    Expr&& take() noexcept {
+      live_ = false;
+      return std::move(value_);
+    }
     std::size_t depth;
+
+   private:
+    union {
+      Expr value_;
+    };
+    bool live_ = true;
   };
   std::vector<Item> vals;
   std::vector<Frame> frames;
@@ -369,7 +393,7 @@ class Parser {
     skip();
     if (!expr()) fail();
     if (p_ != end_) fail();
-    return std::move(s_.vals.back().value);
+    return s_.vals.back().take();
   }
 
  private:
@@ -423,7 +447,7 @@ class Parser {
     s_.vals.emplace_back(std::forward<T>(alt), depth);
   }
   void pop_to(std::size_t mark) noexcept {
-    s_.vals.erase(s_.vals.begin() + static_cast<std::ptrdiff_t>(mark), s_.vals.end());
+    while (s_.vals.size() > mark) s_.vals.pop_back();
   }
   // The deepest of the values from mark up.
   std::size_t depth_from(std::size_t mark) const noexcept {
@@ -435,7 +459,7 @@ class Parser {
   template <class V>
   V take(std::size_t mark) {
     Scratch::Item* const base = s_.vals.data() + mark;
-    auto const make = [base](std::size_t i) -> Expr&& { return std::move(base[i].value); };
+    auto const make = [base](std::size_t i) -> Expr&& { return base[i].take(); };
     V list = build<V>(s_.vals.size() - mark, make);
     pop_to(mark);
     return list;
@@ -809,7 +833,7 @@ class Parser {
         depth = std::max(depth, depth_from(mark));
         Scratch::Item* const items = s_.vals.data() + mark;
         auto const make = [items](std::size_t i) {
-          return items[i].depth == kColon ? Argument(Colon()) : Argument(std::move(items[i].value));
+          return items[i].depth == kColon ? Argument(Colon()) : Argument(items[i].take());
         };
         Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
         pop_to(mark);
@@ -859,7 +883,7 @@ class Parser {
     if (!expr()) return false;
     if (unit_text()) {
       std::size_t const d = check_depth(s_.vals.back().depth + 1);
-      Expr inner(std::move(s_.vals.back().value));
+      Expr inner(s_.vals.back().take());
       pop_to(mark);
       push(detail::NodeAccess::unit_bind(std::move(inner), unit_), d);
       return true;
