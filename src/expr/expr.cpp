@@ -148,8 +148,10 @@ bool equal_ignore_annotation(Expr const& a, Expr const& b) {
 
 Argument::Argument() : Argument(Expr()) {}
 
-Argument::Argument(Expr v) noexcept : index_(ArgAlts::index_of<Expr>) {
-  ::new (storage_.bytes) Expr(std::move(v));
+Argument::Argument(Expr v) noexcept : Argument(detail::Adopt{}, std::move(v)) {}
+
+Argument::Argument(detail::Adopt, Expr&& e) noexcept : index_(ArgAlts::index_of<Expr>) {
+  ::new (storage_.bytes) Expr(std::move(e));
 }
 
 Argument::Argument(Colon v) noexcept : index_(ArgAlts::index_of<Colon>) {

@@ -49,7 +49,8 @@ struct VarEntry::Rec : Counted {
 };
 
 struct UnitBindExpr::Rec : Counted {
-  Rec(Expr e, units2::core::ExprString u) : expr(std::move(e)), unit(u) {}
+  Rec(Expr const& e, units2::core::ExprString u) : expr(e), unit(u) {}
+  Rec(Expr&& e, units2::core::ExprString u) : expr(std::move(e)), unit(u) {}
   Rec(Rec const& o) : Counted(), expr(o.expr), unit(o.unit), hash(o.hash) {}
   Expr expr;                      // identity: first
   units2::core::ExprString unit;  // identity: bytes, second
@@ -99,6 +100,7 @@ struct NodeAccess {
     return VarExpr(Adopt{}, std::move(entries));
   }
   static Row row(Expressions<Expr>&& exprs) noexcept { return Row(Adopt{}, std::move(exprs)); }
+  static Argument argument(Expr&& e) noexcept { return Argument(Adopt{}, std::move(e)); }
   static UnitBindExpr unit_bind(Expr&& e, units2::core::ExprString unit) {
     return UnitBindExpr(Adopt{}, new UnitBindExpr::Rec(std::move(e), unit));
   }

@@ -344,12 +344,14 @@ struct Scratch {
     ~Item() {
       if (live_) value_.~Expr();
     }
-    Expr const& value() const noexcept { return value_; }
-    // The value, to be moved from.
+    Expr& value() noexcept { return value_; }
+    // The value, for a move that starts at once and cannot fail.
     Expr&& take() noexcept {
-      live_ = false;
+      moved();
       return std::move(value_);
     }
+    // The value has been moved from.
+    void moved() noexcept { live_ = false; }
     std::size_t depth;
 
    private:
@@ -833,7 +835,8 @@ class Parser {
         depth = std::max(depth, depth_from(mark));
         Scratch::Item* const items = s_.vals.data() + mark;
         auto const make = [items](std::size_t i) {
-          return items[i].depth == kColon ? Argument(Colon()) : Argument(items[i].take());
+          return items[i].depth == kColon ? Argument(Colon())
+                                          : detail::NodeAccess::argument(items[i].take());
         };
         Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
         pop_to(mark);
@@ -883,9 +886,12 @@ class Parser {
     if (!expr()) return false;
     if (unit_text()) {
       std::size_t const d = check_depth(s_.vals.back().depth + 1);
-      Expr inner(s_.vals.back().take());
+      // The record is allocated before the value moves into it.
+      UnitBindExpr bound =
+          detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), unit_);
+      s_.vals.back().moved();
       pop_to(mark);
-      push(detail::NodeAccess::unit_bind(std::move(inner), unit_), d);
+      push(std::move(bound), d);
       return true;
     }
     pop_to(mark);

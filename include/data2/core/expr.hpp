@@ -355,6 +355,8 @@ class DATA2_CORE_API Argument {
   friend struct detail::TestPeer;
   template <class T>
   friend T const* get_if(Argument const* a) noexcept;
+  // Moves e straight into place, without a parameter of its own.
+  Argument(detail::Adopt, Expr&& e) noexcept;
 
   std::uint64_t index_;
   Alternatives::Storage storage_;
