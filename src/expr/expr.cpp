@@ -59,12 +59,6 @@ Expr::Expr(Expr const& o) : index_(o.index_) {
   });
 }
 
-Expr::Expr(Expr&& o) : index_(o.index_) {
-  dispatch<void>(ExprAlts{}, o.index_, kBadVisit, [&](auto t) {
-    using T = typename decltype(t)::type;
-    ::new (storage_.bytes) T(std::move(*o.storage_.template as<T>()));
-  });
-}
 
 Expr::~Expr() {
   // A forged index owns nothing: destroying it does nothing.

@@ -67,7 +67,9 @@ constexpr bool is_letter(char c) noexcept { return in_class(c, kLetter); }
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Operator tokens of one table, searched for the longest token that starts the
-// remaining text. The first id stored for a text keeps it.
+// remaining text. The first id stored for a text keeps it. Tokens are grouped
+// by their first byte, longest first, so that a search reads only the group
+// of the next byte.
 class TokenTable {
  public:
   void insert(std::string const& text, op::Id id) {
@@ -75,16 +77,25 @@ class TokenTable {
     for (Entry const& e : entries_)
       if (e.text == text) return;
     entries_.push_back({text, id});
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](Entry const& a, Entry const& b) { return a.text.size() > b.text.size(); });
-    first_[static_cast<unsigned char>(text[0])] = true;
+    std::stable_sort(entries_.begin(), entries_.end(), [](Entry const& a, Entry const& b) {
+      if (a.text[0] != b.text[0]) return lead(a) < lead(b);
+      return a.text.size() > b.text.size();
+    });
+    groups_.fill({});
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      Group& g = groups_[lead(entries_[i])];
+      g.begin = static_cast<std::uint16_t>(i);
+      ++g.count;
+    }
   }
 
   // The length of the longest token at p (0 when none), and its id.
   std::size_t match(char const* p, char const* end, op::Id& id) const noexcept {
-    if (p == end || !first_[static_cast<unsigned char>(*p)]) return 0;
+    if (p == end) return 0;
+    Group const g = groups_[static_cast<unsigned char>(*p)];
     auto const room = static_cast<std::size_t>(end - p);
-    for (Entry const& e : entries_) {
+    for (std::size_t i = g.begin; i < std::size_t{g.begin} + g.count; ++i) {
+      Entry const& e = entries_[i];
       if (e.text.size() <= room && same(e.text, p)) {
         id = e.id;
         return e.text.size();
@@ -96,19 +107,24 @@ class TokenTable {
   bool empty() const noexcept { return entries_.empty(); }
   // Tokens are a character or two: compared in place, not through memcmp.
   static bool same(std::string const& t, char const* p) noexcept {
-    for (std::size_t i = 0; i < t.size(); ++i)
+    for (std::size_t i = 1; i < t.size(); ++i)
       if (t[i] != p[i]) return false;
     return true;
   }
-  bool starts(unsigned char c) const noexcept { return first_[c]; }
+  bool starts(unsigned char c) const noexcept { return groups_[c].count != 0; }
 
  private:
   struct Entry {
     std::string text;
     op::Id id;
   };
-  std::vector<Entry> entries_;  // longest first
-  std::array<bool, 256> first_{};
+  struct Group {
+    std::uint16_t begin = 0;
+    std::uint16_t count = 0;
+  };
+  static unsigned char lead(Entry const& e) noexcept { return static_cast<unsigned char>(e.text[0]); }
+  std::vector<Entry> entries_;  // by first byte, longest first within it
+  std::array<Group, 256> groups_{};
 };
 
 std::string printed(auto const& v) {

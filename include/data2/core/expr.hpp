@@ -279,7 +279,12 @@ class DATA2_CORE_API Expr : public dorn::Relatable<Expr, dorn::NativeEquality> {
   // An index outside the list throws std::logic_error "bad visit". A moved-from
   // Expr keeps its index but owns nothing; it may only be destroyed or assigned.
   Expr(Expr const& o);
-  Expr(Expr&& o);
+  Expr(Expr&& o) : index_(o.index_) {
+    dispatch<void>(Alternatives{}, index_, "bad visit", [&](auto t) {
+      using T = typename decltype(t)::type;
+      ::new (storage_.bytes) T(std::move(*o.storage_.template as<T>()));
+    });
+  }
   Expr& operator=(Expr o);
   ~Expr();
 
