@@ -179,36 +179,37 @@ Grammar const& grammar() {
   return g;
 }
 
-// Before parsing, a digit followed by a dotted operator gets a blank, so that
-// "2.^x" reads as 2 .^ x instead of the number "2." and "^". Returns the text
-// to parse: the input itself when no blank is due (the usual case), or the
-// spaced copy in buf.
-std::string const& spaced(std::string const& in, std::string& buf) {
-  auto const due = [&in](std::size_t i) {  // a blank after in[i - 1]
-    char const c = in[i + 1];
-    return in[i] == '.' && is_digit(in[i - 1]) &&
-           (c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^');
-  };
-  std::size_t const n = in.size();
-  if (n < 3) return in;
-  // Only a dot can start one; most texts have few or none.
-  std::size_t i = 0;
-  do {
-    i = static_cast<std::size_t>(std::find(in.data() + i + 1, in.data() + n - 1, '.') - in.data());
-    if (i == n - 1) return in;
-  } while (!due(i));
-  buf.clear();
-  buf.reserve(n + 8);
-  std::size_t from = 0;
-  for (; i + 1 < n; ++i) {
-    if (due(i)) {
-      buf.append(in, from, i - from);
-      buf.push_back(' ');
-      from = i;
-    }
+// Dotted-operator spacing: the text reads as if a blank followed every digit
+// that comes before a dot and one of the bytes ' * / \ ^, so that "2.^x"
+// reads as 2 .^ x instead of the number "2." and "^". Between tokens a blank
+// changes nothing, so the reader works on the text as given and applies the
+// rule only where it shows: a number stops before such a dot, and the
+// contents of strings, unit texts and nan(...) payloads, which keep blanks,
+// get the blank written in. An error names the spaced text.
+//
+// Whether a blank follows q, in a text that ends at end.
+bool blank_due(char const* q, char const* end) noexcept {
+  if (end - q < 3 || !is_digit(q[0]) || q[1] != '.') return false;
+  char const c = q[2];
+  return c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^';
+}
+
+// [b, e) with the blanks due in it; bytes up to end decide, as the rule looks
+// past the end of a content at the quote or bracket that closes it.
+std::string spaced(char const* b, char const* e, char const* end) {
+  std::string out;
+  for (char const* q = b; q != e; ++q) {
+    out.push_back(*q);
+    if (blank_due(q, end)) out.push_back(' ');
   }
-  buf.append(in, from, n - from);
-  return buf;
+  return out;
+}
+
+// Whether a blank is due anywhere in [b, e).
+bool any_blank_due(char const* b, char const* e, char const* end) noexcept {
+  for (char const* q = std::find(b, e, '.'); q != e; q = std::find(q + 1, e, '.'))
+    if (q != b && blank_due(q - 1, end)) return true;
+  return false;
 }
 
 // A forward iterator whose i-th element is make(i): lets a shared vector be
@@ -342,7 +343,6 @@ class TokenCache {
 // node takes its operands from the top when it is built.
 struct Scratch {
   TokenCache tokens;
-  std::string text;
   // A value under construction and its depth in nodes; depth 0 marks a colon
   // argument. Every value leaves the stack by a move into the node that takes
   // it, and a moved-from Expr owns nothing: its destructor, another dispatch
@@ -398,14 +398,13 @@ struct Scratch {
     if (frames.capacity() > keep) std::vector<Frame>().swap(frames);
     if (prefixes.capacity() > keep) std::vector<op::Id>().swap(prefixes);
     if (entries.capacity() > keep) std::vector<VarEntry>().swap(entries);
-    if (text.capacity() > 16 * keep) std::string().swap(text);
   }
 };
 
 class Parser {
  public:
   Parser(Grammar const& g, Scratch& s, std::string const& text)
-      : g_(g), s_(s), text_(text), p_(text.data()), end_(text.data() + text.size()) {}
+      : g_(g), s_(s), begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   Expr run() {
     skip();
@@ -417,7 +416,7 @@ class Parser {
  private:
   static constexpr std::size_t kColon = 0;
 
-  [[noreturn]] void fail() const { throw SyntaxError(text_); }
+  [[noreturn]] void fail() const { throw SyntaxError(spaced(begin_, end_, end_)); }
 
   // Between tokens the position sits on a non-blank byte or at the end:
   // run() skips the blanks before the first token and every token read skips
@@ -634,6 +633,14 @@ class Parser {
     }
   }
 
+  // The bytes of [b, e) as the spaced text has them: in place, or with the
+  // blanks due written into buf.
+  std::string_view as_spaced(char const* b, char const* e, std::string& buf) const {
+    if (!any_blank_due(b, e, end_)) return {b, static_cast<std::size_t>(e - b)};
+    buf = spaced(b, e, end_);
+    return buf;
+  }
+
   // ------------------------------------------------------------ primaries
   // Each pushes one value and returns true, or leaves the stack and the
   // position as they were and returns false.
@@ -689,9 +696,11 @@ class Parser {
     auto const digit = [&](char const* r) {
       return r != end_ && is_digit(*r);
     };
+    bool payload = false;  // nan(...): a blank may be due inside
     if (digit(q) || (q != end_ && *q == '.' && digit(q + 1))) {
       while (digit(q)) ++q;
-      if (q != end_ && *q == '.') {
+      // A dot that starts a dotted operator is not the number's.
+      if (q != end_ && *q == '.' && !(q != p_ && blank_due(q - 1, end_))) {
         ++q;
         while (digit(q)) ++q;
       }
@@ -708,6 +717,7 @@ class Parser {
       if (q != end_ && *q == '(') {
         char const* close = std::find(q + 1, end_, ')');
         if (close == end_) return false;
+        payload = true;
         q = close + 1;
       }
     } else if (ci(q, end_, "inf")) {
@@ -716,29 +726,34 @@ class Parser {
     } else {
       return false;
     }
-    push(s_.tokens.number(p_, static_cast<std::size_t>(q - p_)), 1);
+    std::string buf;
+    std::string_view const text =
+        payload ? as_spaced(p_, q, buf) : std::string_view(p_, static_cast<std::size_t>(q - p_));
+    push(s_.tokens.number(text.data(), text.size()), 1);
     advance(q);
     return true;
   }
 
   // StringText: quotes around the content, "''" inside standing for one quote.
   bool string() {
-    char const* q = p_ + 1;
+    char const* const first = p_ + 1;
+    char const* close = first;
+    for (;; close += 2) {
+      close = std::find(close, end_, '\'');
+      if (close == end_) return false;
+      if (close + 1 == end_ || close[1] != '\'') break;
+    }
+    std::string buf;
+    std::string_view const inside = as_spaced(first, close, buf);
+    // Quotes inside come in pairs; each pair stands for one.
     std::string content;
-    for (;;) {
-      char const* stop = std::find(q, end_, '\'');
-      if (stop == end_) return false;
-      content.append(q, stop);
-      if (stop + 1 != end_ && stop[1] == '\'') {
-        content.push_back('\'');
-        q = stop + 2;
-        continue;
-      }
-      q = stop + 1;
-      break;
+    content.reserve(inside.size());
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      content.push_back(inside[i]);
+      if (inside[i] == '\'') ++i;
     }
     push(StringExpr(detail::NodeAccess::quoted(std::move(content))), 1);
-    advance(q);
+    advance(close + 1);
     return true;
   }
 
@@ -922,7 +937,9 @@ class Parser {
     if (p_ == end_ || *p_ == '\'') return false;
     char const* const close = std::find(p_ + 1, end_, '\'');
     if (close == end_) return false;
-    units2::core::ExprString const unit = s_.tokens.unit(p_, static_cast<std::size_t>(close - p_));
+    std::string buf;
+    std::string_view const text = as_spaced(p_, close, buf);
+    units2::core::ExprString const unit = s_.tokens.unit(text.data(), text.size());
     advance(close + 1);
     if (!lit('}')) return false;
     unit_ = unit;
@@ -931,7 +948,7 @@ class Parser {
 
   Grammar const& g_;
   Scratch& s_;
-  std::string const& text_;  // the working text
+  char const* const begin_;
   char const* p_;
   char const* const end_;
   std::size_t nesting_ = 0;
@@ -965,7 +982,7 @@ Expr parse_expr(std::string const& text) {
   Grammar const& g = grammar();
   ScratchLease lease;
   Scratch& s = lease.get();
-  return Parser(g, s, spaced(text, s.text)).run();
+  return Parser(g, s, text).run();
 }
 
 }  // namespace data2::core

@@ -112,7 +112,13 @@ TEST(ParseExpr, Operators) {
       {"1.'", "(dottrans #1)"},
       {"a.*b", "(dotmul a b)"},
       {"a.'", "(dottrans a)"},
+      // Inside strings and nan payloads the blank is kept, also before a
+      // closing quote and before a doubled one.
       {"'a1.*b'", "'a1 .*b'"},
+      {"'x1.'", "'x1 .'"},
+      {"'1.''a'", "'1 .'a'"},
+      {"nan(1.*)", "#nan(1 .*)"},
+      {"x2.'", "(dottrans x2)"},
       // Binding levels and associativity.
       {"-2^2", "(uminus (power #2 #2))"},
       {"2^-2", "(power #2 #-2)"},
@@ -196,6 +202,14 @@ TEST(ParseExpr, ChecksOfOtherLibrariesPassThrough) {
   } catch (units2::core::UnitSyntaxError const& e) {
     ASSERT_FALSE(e.arguments().empty());
     EXPECT_EQ(std::get<std::string>(e.arguments()[0]), "m/");
+  }
+  // The unit text as spaced: a blank after the digit.
+  try {
+    parse_expr("{1, 'm2.^2'}");
+    ADD_FAILURE() << "accepted";
+  } catch (units2::core::UnitSyntaxError const& e) {
+    ASSERT_FALSE(e.arguments().empty());
+    EXPECT_EQ(std::get<std::string>(e.arguments()[0]), "m2 .^2");
   }
 }
 
