@@ -38,27 +38,12 @@ Expr::Expr() : index_(ExprAlts::index_of<dorn::NumberString>) {
   ::new (storage_.bytes) dorn::NumberString(dorn::detail::NumberStringCheck{}());
 }
 
-#define D2_EXPR_FROM(T)                                      \
-  Expr::Expr(T v) noexcept : index_(ExprAlts::index_of<T>) { \
-    ::new (storage_.bytes) T(std::move(v));                  \
-  }
-D2_EXPR_FROM(dorn::NumberString)
-D2_EXPR_FROM(StringExpr)
-D2_EXPR_FROM(EndExpr)
-D2_EXPR_FROM(OpExpr)
-D2_EXPR_FROM(VarExpr)
-D2_EXPR_FROM(MatrixExpr)
-D2_EXPR_FROM(UnitBindExpr)
-D2_EXPR_FROM(ConcreteValueExpr)
-#undef D2_EXPR_FROM
-
 Expr::Expr(Expr const& o) : index_(o.index_) {
   dispatch<void>(ExprAlts{}, o.index_, kBadVisit, [&](auto t) {
     using T = typename decltype(t)::type;
     ::new (storage_.bytes) T(*o.storage_.template as<T>());
   });
 }
-
 
 Expr::~Expr() {
   // A forged index owns nothing: destroying it does nothing.

@@ -54,7 +54,8 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
   for (int c = '0'; c <= '9'; ++c) t[c] = kDigit | kIdTail;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kLetter | kIdTail;
   t['_'] = kIdTail;
-  for (int c : {'+', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'n', 'N', 'i', 'I'})
+  for (int c :
+       {'+', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'n', 'N', 'i', 'I'})
     t[c] |= kNumberStart;
   return t;
 }();
@@ -122,7 +123,9 @@ class TokenTable {
     std::uint16_t begin = 0;
     std::uint16_t count = 0;
   };
-  static unsigned char lead(Entry const& e) noexcept { return static_cast<unsigned char>(e.text[0]); }
+  static unsigned char lead(Entry const& e) noexcept {
+    return static_cast<unsigned char>(e.text[0]);
+  }
   std::vector<Entry> entries_;  // by first byte, longest first within it
   std::array<Group, 256> groups_{};
 };
@@ -289,8 +292,8 @@ class TokenCache {
       s.id = id;
     }
     if (s.plain.empty())
-      s.plain = dorn::SharedVector<VarEntry>{
-          detail::NodeAccess::entry(id, boost::optional<Arguments>())};
+      s.plain =
+          dorn::SharedVector<VarEntry>{detail::NodeAccess::entry(id, boost::optional<Arguments>())};
     return s.plain;
   }
 
@@ -306,7 +309,8 @@ class TokenCache {
 
   static std::size_t slot(char const* p, std::size_t n) noexcept {
     auto const b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-    std::uint64_t const k = (n << 24 | b(0) << 16 | b(n / 2) << 8 | b(n - 1)) * 0x9e3779b97f4a7c15ULL;
+    std::uint64_t const k =
+        (n << 24 | b(0) << 16 | b(n / 2) << 8 | b(n - 1)) * 0x9e3779b97f4a7c15ULL;
     return static_cast<std::size_t>(k >> (64 - kSlotBits));
   }
   // Tokens are short: up to 16 bytes, two overlapping loads from each side
@@ -563,7 +567,8 @@ class Parser {
   // the next byte; stop when there is none.
   int next_rung(int e, int stop) const noexcept {
     if (p_ == end_) return stop;
-    std::uint64_t const m = g_.rung_mask[static_cast<unsigned char>(*p_)] & (~std::uint64_t{0} << e);
+    std::uint64_t const m =
+        g_.rung_mask[static_cast<unsigned char>(*p_)] & (~std::uint64_t{0} << e);
     if (m == 0) return stop;
     return std::min(stop, std::countr_zero(m));
   }
@@ -693,9 +698,7 @@ class Parser {
   bool number() {
     char const* q = p_;
     if (q != end_ && (*q == '+' || *q == '-')) ++q;
-    auto const digit = [&](char const* r) {
-      return r != end_ && is_digit(*r);
-    };
+    auto const digit = [&](char const* r) { return r != end_ && is_digit(*r); };
     bool payload = false;  // nan(...): a blank may be due inside
     if (digit(q) || (q != end_ && *q == '.' && digit(q + 1))) {
       while (digit(q)) ++q;
@@ -918,8 +921,7 @@ class Parser {
     if (unit_text()) {
       std::size_t const d = check_depth(s_.vals.back().depth + 1);
       // The record is allocated before the value moves into it.
-      UnitBindExpr bound =
-          detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), unit_);
+      UnitBindExpr bound = detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), unit_);
       s_.vals.back().moved();
       pop_to(mark);
       push(std::move(bound), d);

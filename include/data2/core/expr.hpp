@@ -268,14 +268,14 @@ class DATA2_CORE_API Expr : public dorn::Relatable<Expr, dorn::NativeEquality> {
 
   // The default number string.
   Expr();
-  Expr(dorn::NumberString v) noexcept;
-  Expr(StringExpr v) noexcept;
-  Expr(EndExpr v) noexcept;
-  Expr(OpExpr v) noexcept;
-  Expr(VarExpr v) noexcept;
-  Expr(MatrixExpr v) noexcept;
-  Expr(UnitBindExpr v) noexcept;
-  Expr(ConcreteValueExpr v) noexcept;
+  Expr(dorn::NumberString v) noexcept : Expr(Hold{}, std::move(v)) {}
+  Expr(StringExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
+  Expr(EndExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
+  Expr(OpExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
+  Expr(VarExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
+  Expr(MatrixExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
+  Expr(UnitBindExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
+  Expr(ConcreteValueExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
   // An index outside the list throws std::logic_error "bad visit". A moved-from
   // Expr keeps its index but owns nothing; it may only be destroyed or assigned.
   Expr(Expr const& o);
@@ -296,8 +296,12 @@ class DATA2_CORE_API Expr : public dorn::Relatable<Expr, dorn::NativeEquality> {
   friend struct detail::TestPeer;
   template <class T>
   friend T const* get_if(Expr const* e) noexcept;
+  // Moves the alternative v in; alternatives move without throwing.
+  struct Hold {};
   template <class T>
-  void emplace(T&& v) noexcept;
+  Expr(Hold, T&& v) noexcept : index_(Alternatives::index_of<T>) {
+    ::new (storage_.bytes) T(std::move(v));
+  }
 
   std::uint64_t index_;
   Alternatives::Storage storage_;
