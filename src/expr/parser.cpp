@@ -106,7 +106,8 @@ class TokenTable {
   }
 
   bool empty() const noexcept { return entries_.empty(); }
-  // Tokens are a character or two: compared in place, not through memcmp.
+  // Tokens are a character or two: compared in place, not through memcmp, and
+  // past the first byte, which the group shares.
   static bool same(std::string const& t, char const* p) noexcept {
     for (std::size_t i = 1; i < t.size(); ++i)
       if (t[i] != p[i]) return false;

@@ -278,6 +278,7 @@ class DATA2_CORE_API Expr : public dorn::Relatable<Expr, dorn::NativeEquality> {
   Expr(ConcreteValueExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
   // An index outside the list throws std::logic_error "bad visit". A moved-from
   // Expr keeps its index but owns nothing; it may only be destroyed or assigned.
+  // Moves are defined here, to be compiled into the builders of trees.
   Expr(Expr const& o);
   Expr(Expr&& o) : index_(o.index_) {
     dispatch<void>(Alternatives{}, index_, "bad visit", [&](auto t) {
