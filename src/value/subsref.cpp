@@ -15,10 +15,8 @@ using detail::Positions;
 
 // ---- RefArg ---------------------------------------------------------------
 
-void RefArg::fail(char const* what) { throw std::logic_error(what); }
-
 Value const& RefArg::value() const {
-  Value const* v = std::get_if<1>(&checked("invalid visit"));
+  Value const* v = std::get_if<1>(&detail::checked(v_, "invalid visit"));
   if (!v) throw dorn::BadGet("data2::core::Value");
   return *v;
 }

@@ -192,8 +192,6 @@ std::u16string with_unit(std::u16string text, lc::type::Id id, units2::core::Exp
 ValueData::InvalidConstant::InvalidConstant() : std::logic_error("ValueData:InvalidConstant") {}
 ValueData::NotAScalar::NotAScalar() : std::logic_error("ValueData:NotAScalar") {}
 
-void ValueData::fail(char const* what) { throw std::logic_error(what); }
-
 ValueData::ValueData() : ValueData(lc::Array<bool>(column(0))) {}
 
 ValueData::ValueData(lc::Constant const& constant)
@@ -207,7 +205,7 @@ ValueData::ValueData(lc::Constant const& constant)
           constant.value())) {}
 
 ValueData::ValueData(lc::type::Id id, lc::ArraySize const& size) : ValueData() {
-  if (!lc::type::is_valid(id)) fail("bad visit");
+  if (!lc::type::is_valid(id)) throw std::logic_error("bad visit");
   lc::type::dispatch(id, [&](auto t) {
     using T = typename decltype(t)::type;
     v_ = lc::Array<T>(size);

@@ -47,6 +47,14 @@ struct Alternatives {
 };
 
 namespace detail {
+// The std::variant of a node family, or std::logic_error(what) when it holds
+// no alternative: "bad visit" for copies and moves, "invalid visit" for visits.
+template <class V>
+V& checked(V& v, char const* what) {
+  if (v.valueless_by_exception()) throw std::logic_error(what);
+  return v;
+}
+
 template <class R, class T, class F>
 R call_alternative(F& f) {
   return f(std::type_identity<T>{});

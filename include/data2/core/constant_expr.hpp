@@ -10,6 +10,7 @@
 //   auto again = data2::core::operands(sum, data2::core::operands(sum));  // == sum
 #pragma once
 
+#include <data2/core/alternatives.hpp>
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
@@ -265,8 +266,8 @@ class DATA2_CORE_API ConstantExpr : public dorn::Relatable<ConstantExpr, dorn::N
   ConstantExpr(ColonLength a) noexcept : v_(std::in_place_index<28>, std::move(a)) {}
 
   // A node that holds no alternative cannot be copied: "bad visit".
-  ConstantExpr(ConstantExpr const& o) : v_(o.checked("bad visit")) {}
-  ConstantExpr(ConstantExpr&& o) : v_(std::move(o.checked("bad visit"))) {}
+  ConstantExpr(ConstantExpr const& o) : v_(detail::checked(o.v_, "bad visit")) {}
+  ConstantExpr(ConstantExpr&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
   ConstantExpr& operator=(ConstantExpr o) noexcept {
     v_.swap(o.v_);
     return *this;
@@ -281,22 +282,14 @@ class DATA2_CORE_API ConstantExpr : public dorn::Relatable<ConstantExpr, dorn::N
   // f(alternative); "invalid visit" when no alternative is held.
   template <class F>
   decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), checked("invalid visit"));
+    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
   }
   template <class F>
   decltype(auto) visit(F&& f) {
-    return std::visit(std::forward<F>(f), checked("invalid visit"));
+    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
   }
 
  private:
-  Variant const& checked(char const* what) const {
-    if (v_.valueless_by_exception()) throw std::logic_error(what);
-    return v_;
-  }
-  Variant& checked(char const* what) {
-    if (v_.valueless_by_exception()) throw std::logic_error(what);
-    return v_;
-  }
 
   Variant v_;
 };

@@ -8,6 +8,7 @@
 //   data2::core::Value b = data2::core::subsasgn(a, {RefArg(five)}, x);                 // a(5) = x
 #pragma once
 
+#include <data2/core/alternatives.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/value.hpp>
@@ -35,8 +36,8 @@ class DATA2_CORE_API RefArg {
   RefArg(RefColon) noexcept {}
   RefArg(Value v) noexcept : v_(std::in_place_index<1>, std::move(v)) {}
 
-  RefArg(RefArg const& o) : v_(o.checked("bad visit")) {}
-  RefArg(RefArg&& o) : v_(std::move(o.checked("bad visit"))) {}
+  RefArg(RefArg const& o) : v_(detail::checked(o.v_, "bad visit")) {}
+  RefArg(RefArg&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
   RefArg& operator=(RefArg o) noexcept {
     swap(*this, o);
     return *this;
@@ -53,19 +54,10 @@ class DATA2_CORE_API RefArg {
   // f(RefColon) or f(Value); "invalid visit" when no alternative is held.
   template <class F>
   decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), checked("invalid visit"));
+    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
   }
 
  private:
-  [[noreturn]] static void fail(char const* what);
-  Variant const& checked(char const* what) const {
-    if (v_.valueless_by_exception()) fail(what);
-    return v_;
-  }
-  Variant& checked(char const* what) {
-    if (v_.valueless_by_exception()) fail(what);
-    return v_;
-  }
 
   Variant v_;
 };

@@ -8,6 +8,7 @@
 //   std::cout << t;   // << type{$1}, size{$1}, 1 >>
 #pragma once
 
+#include <data2/core/alternatives.hpp>
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/constant_expr.hpp>
 #include <data2/core/export.hpp>
@@ -35,8 +36,8 @@ class Tagged {
 
   template <std::size_t I, class A>
   Tagged(std::in_place_index_t<I> i, A&& a) : v_(i, std::forward<A>(a)) {}
-  Tagged(Tagged const& o) : v_(o.checked("bad visit")) {}
-  Tagged(Tagged&& o) : v_(std::move(o.checked("bad visit"))) {}
+  Tagged(Tagged const& o) : v_(detail::checked(o.v_, "bad visit")) {}
+  Tagged(Tagged&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
   Tagged& operator=(Tagged o) noexcept {
     v_.swap(o.v_);
     return *this;
@@ -49,25 +50,17 @@ class Tagged {
 
   template <class F>
   decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), checked("invalid visit"));
+    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
   }
   template <class F>
   decltype(auto) visit(F&& f) {
-    return std::visit(std::forward<F>(f), checked("invalid visit"));
+    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
   }
 
  protected:
   void swap_with(Tagged& o) noexcept { v_.swap(o.v_); }
 
  private:
-  Variant const& checked(char const* what) const {
-    if (v_.valueless_by_exception()) throw std::logic_error(what);
-    return v_;
-  }
-  Variant& checked(char const* what) {
-    if (v_.valueless_by_exception()) throw std::logic_error(what);
-    return v_;
-  }
   Variant v_;
 };
 }  // namespace detail

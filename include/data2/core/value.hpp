@@ -9,6 +9,7 @@
 //   std::u16string text = data2::core::to_user_string(v);   // the array text, "{...}" with a unit
 #pragma once
 
+#include <data2/core/alternatives.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 
@@ -91,8 +92,8 @@ class DATA2_CORE_API ValueData {
       : v_(std::in_place_index<2>, std::move(a)) {}
   ValueData(lang::core::Array<double> a) noexcept : v_(std::in_place_index<3>, std::move(a)) {}
 
-  ValueData(ValueData const& o) : v_(o.checked("bad visit")) {}
-  ValueData(ValueData&& o) : v_(std::move(o.checked("bad visit"))) {}
+  ValueData(ValueData const& o) : v_(detail::checked(o.v_, "bad visit")) {}
+  ValueData(ValueData&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
   ValueData& operator=(ValueData o) noexcept {
     swap(*this, o);
     return *this;
@@ -109,23 +110,14 @@ class DATA2_CORE_API ValueData {
   // f(array) for the held array; "invalid visit" when no alternative is held.
   template <class F>
   decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), checked("invalid visit"));
+    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
   }
   template <class F>
   decltype(auto) visit(F&& f) {
-    return std::visit(std::forward<F>(f), checked("invalid visit"));
+    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
   }
 
  private:
-  [[noreturn]] static void fail(char const* what);
-  Variant const& checked(char const* what) const {
-    if (v_.valueless_by_exception()) fail(what);
-    return v_;
-  }
-  Variant& checked(char const* what) {
-    if (v_.valueless_by_exception()) fail(what);
-    return v_;
-  }
 
   Variant v_;
 };
