@@ -290,7 +290,6 @@ class DATA2_CORE_API ConstantExpr : public dorn::Relatable<ConstantExpr, dorn::N
   }
 
  private:
-
   Variant v_;
 };
 

@@ -58,7 +58,6 @@ class DATA2_CORE_API RefArg {
   }
 
  private:
-
   Variant v_;
 };
 

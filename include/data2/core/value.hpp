@@ -118,7 +118,6 @@ class DATA2_CORE_API ValueData {
   }
 
  private:
-
   Variant v_;
 };
 
