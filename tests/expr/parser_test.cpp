@@ -195,21 +195,24 @@ TEST(ParseExpr, SyntaxErrorNamesTheSpacedText) {
 }
 
 TEST(ParseExpr, ChecksOfOtherLibrariesPassThrough) {
-  // The unit check's own error, about the text without its leading blanks.
-  try {
-    parse_expr("{1, ' m/'}");
-    ADD_FAILURE() << "accepted";
-  } catch (units2::core::UnitSyntaxError const& e) {
-    ASSERT_FALSE(e.arguments().empty());
-    EXPECT_EQ(std::get<std::string>(e.arguments()[0]), "m/");
-  }
-  // The unit text as spaced: a blank after the digit.
-  try {
-    parse_expr("{1, 'm2.^2'}");
-    ADD_FAILURE() << "accepted";
-  } catch (units2::core::UnitSyntaxError const& e) {
-    ASSERT_FALSE(e.arguments().empty());
-    EXPECT_EQ(std::get<std::string>(e.arguments()[0]), "m2 .^2");
+  // The unit check's own error, about the unit text as the spaced text has it.
+  struct UnitCase {
+    std::string text;
+    std::string unit;
+  };
+  std::vector<UnitCase> const cases = {
+      {"{1, ' m/'}", "m/"},        // without its leading blanks
+      {"{1, 'm2.^2'}", "m2 .^2"},  // with a blank after the digit
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parse_expr(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (units2::core::UnitSyntaxError const& e) {
+      ASSERT_FALSE(e.arguments().empty());
+      EXPECT_EQ(std::get<std::string>(e.arguments()[0]), c.unit);
+    }
   }
 }
 
