@@ -16,6 +16,7 @@
 #include <boost/regex.hpp>
 
 #include "expr/nodes.hpp"
+#include "expr/spacing.hpp"
 
 #include <algorithm>
 #include <array>
@@ -193,9 +194,7 @@ Grammar const& grammar() {
 //
 // Whether a blank follows q, in a text that ends at end.
 bool blank_due(char const* q, char const* end) noexcept {
-  if (end - q < 3 || !is_digit(q[0]) || q[1] != '.') return false;
-  char const c = q[2];
-  return c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^';
+  return end - q >= 3 && is_digit(q[0]) && q[1] == '.' && detail::follows_operator_dot(q[2]);
 }
 
 // [b, e) with the blanks due in it; bytes up to end decide, as the rule looks

@@ -10,9 +10,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expr/print_concrete.hpp"
+#include "expr/spacing.hpp"
 
 namespace data2::core {
 namespace {
@@ -59,12 +61,6 @@ std::array<Template, op::count> const& templates() {
   return t;
 }
 
-// The characters that, right after a number ending in a digit and ".", the
-// reader's dotted-operator spacing would take as the start of a dotted
-// operator ("5.^x" reads as 5 .^ x).
-bool splits_trailing_dot(char c) noexcept {
-  return c == '\'' || c == '*' || c == '/' || c == '\\' || c == '^';
-}
 bool has_sign(dorn::NumberString const& n) noexcept {
   return n.size() != 0 && (n.data()[0] == '-' || n.data()[0] == '+');
 }
@@ -201,7 +197,7 @@ void put_number(Out& os, char follow, dorn::NumberString const& n) {
   // "5." right before "^" or "'" would lose its dot to the operator. Brackets
   // keep it, except around a signed exponent, which they would turn into a
   // prefix operator: that one gets a blank after it instead.
-  bool const split = splits_trailing_dot(follow) && ends_in_digit_dot(n);
+  bool const split = detail::follows_operator_dot(follow) && ends_in_digit_dot(n);
   bool const sign = has_sign(n);
   if (split && !sign) os.put('(');
   os.write(n.data(), n.size());
@@ -234,6 +230,17 @@ void put_outer(Out& os, Expr const& e) {
   put(os, ~0UL, 0, '\0', kNoParent, e);
 }
 
+// The elements of list by put, with sep between two of them.
+template <class Out, class List, class Put>
+void put_joined(Out& os, List const& list, std::string_view sep, Put&& put) {
+  bool first = true;
+  for (auto const& x : list) {
+    if (!first) os.write(sep.data(), sep.size());
+    first = false;
+    put(x);
+  }
+}
+
 template <class Out>
 void put_argument(Out& os, Argument const& a) {
   if (auto const* e = get_if<Expr>(&a)) return put_outer(os, *e);
@@ -246,45 +253,25 @@ void put_entry(Out& os, VarEntry const& v) {
   os.write(v.id().data(), v.id().size());
   if (auto const& args = v.arguments()) {
     os.put('(');
-    bool first = true;
-    for (Argument const& a : *args) {
-      if (!first) os.write(", ", 2);
-      first = false;
-      put_argument(os, a);
-    }
+    put_joined(os, *args, ", ", [&os](Argument const& a) { put_argument(os, a); });
     os.put(')');
   }
 }
 
 template <class Out>
 void put_var(Out& os, VarExpr const& v) {
-  bool first = true;
-  for (VarEntry const& e : v.entries()) {
-    if (!first) os.put('.');
-    first = false;
-    put_entry(os, e);
-  }
+  put_joined(os, v.entries(), ".", [&os](VarEntry const& e) { put_entry(os, e); });
 }
 
 template <class Out>
 void put_row(Out& os, Row const& r) {
-  bool first = true;
-  for (Expr const& e : r.exprs()) {
-    if (!first) os.write(", ", 2);
-    first = false;
-    put_outer(os, e);
-  }
+  put_joined(os, r.exprs(), ", ", [&os](Expr const& e) { put_outer(os, e); });
 }
 
 template <class Out>
 void put_matrix(Out& os, MatrixExpr const& m) {
   os.put('[');
-  bool first = true;
-  for (Row const& r : m.rows()) {
-    if (!first) os.write("; ", 2);
-    first = false;
-    put_row(os, r);
-  }
+  put_joined(os, m.rows(), "; ", [&os](Row const& r) { put_row(os, r); });
   os.put(']');
 }
 
@@ -299,12 +286,8 @@ void put_unit(Out& os, UnitBindExpr const& u) {
 
 template <class Out>
 void put_concrete(Out& os, ConcreteValueExpr const& c) {
-  bool first = true;
-  for (dorn::ZelId const& id : ConcreteValueExpr::ctor()) {
-    if (!first) os.put('.');
-    first = false;
-    os.write(id.data(), id.size());
-  }
+  put_joined(os, ConcreteValueExpr::ctor(), ".",
+             [&os](dorn::ZelId const& id) { os.write(id.data(), id.size()); });
   os.put('(');
   os.value_tokens(c.value());
   os.put(')');

@@ -8,6 +8,7 @@
 #include <units2/core/unit.hpp>
 
 #include "alloc/alloc_hook.hpp"
+#include "fingerprint.hpp"
 
 namespace {
 
@@ -142,25 +143,18 @@ Value matrix(unsigned long rows, unsigned long cols, std::initializer_list<doubl
                units2::core::Expr(units2::core::ContextGetter{}, units2::core::Factors(unit)));
 }
 
-std::string fingerprint_of(Value const& v) {
-  std::string bytes;
-  Sink sink = [&](char const* p, unsigned long n) { bytes.append(p, n); };
-  incorporate_data(sink, v);
-  return bytes;
-}
-
 // a(2:3, 4) = x grows a 3x2 array in mm to 3x4, converting x from m.
 TEST(AllocationFailure, SubsasgnWithGrowth) {
   Value const target = matrix(3, 2, {1, 2, 3, 4, 5, 6}, "mm");
   Value const x = matrix(2, 1, {0.25, 0.5}, "m");
   RefArgs const subs = {RefArg(matrix(1, 2, {2, 3}, "1")), RefArg(matrix(1, 1, {4}, "1"))};
-  std::string const t0 = fingerprint_of(target), x0 = fingerprint_of(x);
+  std::string const t0 = d2test::fingerprint(target), x0 = d2test::fingerprint(x);
   Value const expected = subsasgn(target, subs, x);
   ASSERT_EQ(expected.data().size(), lang::core::ArraySize({3, 4}));
   alloc_hook::fail_each_allocation([&] { EXPECT_EQ(subsasgn(target, subs, x), expected); },
                                    [&] {
-                                     EXPECT_EQ(fingerprint_of(target), t0);
-                                     EXPECT_EQ(fingerprint_of(x), x0);
+                                     EXPECT_EQ(d2test::fingerprint(target), t0);
+                                     EXPECT_EQ(d2test::fingerprint(x), x0);
                                    });
 }
 

@@ -35,46 +35,48 @@ TEST(ConstantExprIdentity, WorkedFingerprints) {
   std::string const av1 = "00 00 00 00 00 00 00 12 " + zeros(8) + " 01";
   std::string const av2 = "00 00 00 00 00 00 00 12 " + zeros(8) + " 02";
   std::vector<FingerprintCase> const cases = {
-      {"arg value $1", hex(bytes_of(val(1))), av1},
-      {"colon length without step", hex(bytes_of(E(ColonLength(val(1), std::nullopt, val(2))))),
+      {"arg value $1", hex(fingerprint(val(1))), av1},
+      {"colon length without step", hex(fingerprint(E(ColonLength(val(1), std::nullopt, val(2))))),
        "00 00 00 00 00 00 00 1c " + av1 + " " + av2},
-      {"eye", hex(bytes_of(E(lang::core::Eye(lang::core::type::DOUBLE, ArraySize{2, 3})))),
+      {"eye", hex(fingerprint(E(lang::core::Eye(lang::core::type::DOUBLE, ArraySize{2, 3})))),
        "00 00 00 00 00 00 00 02 00 00 00 03 00 00 00 00 00 00 00 02 "
        "00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03"},
-      {"uniform int 5", hex(bytes_of(uniform(ScalarConstant(5)))),
+      {"uniform int 5", hex(fingerprint(uniform(ScalarConstant(5)))),
        "00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 01 00 00 00 05 "
        "00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 02"},
-      {"uniform true", hex(bytes_of(uniform(ScalarConstant(true)))),
+      {"uniform true", hex(fingerprint(uniform(ScalarConstant(true)))),
        "00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 01 01 "
        "00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 02"},
-      {"uniform 1.0", hex(bytes_of(uniform(ScalarConstant(1.0)))),
+      {"uniform 1.0", hex(fingerprint(uniform(ScalarConstant(1.0)))),
        "00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 01 3f f0 00 00 00 00 00 00 "
        "00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 02"},
-      {"colon", hex(bytes_of(E(lang::core::Colon(1, 2, 9)))),
+      {"colon", hex(fingerprint(E(lang::core::Colon(1, 2, 9)))),
        "00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 02 "
        "00 00 00 00 00 00 00 09"},
-      {"pad", hex(bytes_of(E(Pad(2, val(1), val(2), val(1))))),
+      {"pad", hex(fingerprint(E(Pad(2, val(1), val(2), val(1))))),
        "00 00 00 00 00 00 00 11 00 00 00 00 00 00 00 02 " + av1 + " " + av2 + " " + av1},
-      {"op", hex(bytes_of(E(E::Op(lang::core::op::MUL, {val(1), val(2)})))),
+      {"op", hex(fingerprint(E(E::Op(lang::core::op::MUL, {val(1), val(2)})))),
        "00 00 00 00 00 00 00 04 00 00 00 05 " + av1 + " " + av2},
-      {"accum", hex(bytes_of(E(E::Accum(lang::core::accum::ANY, 3, val(1))))),
+      {"accum", hex(fingerprint(E(E::Accum(lang::core::accum::ANY, 3, val(1))))),
        "00 00 00 00 00 00 00 05 00 00 00 04 00 00 00 00 00 00 00 03 " + av1},
-      {"conversion", hex(bytes_of(E(E::Conversion(lang::core::type::INDEX, val(2))))),
+      {"conversion", hex(fingerprint(E(E::Conversion(lang::core::type::INDEX, val(2))))),
        "00 00 00 00 00 00 00 0e 00 00 00 02 " + av2},
-      {"convert data type", hex(bytes_of(E(ConvertDataType(ConcreteDataType(), val(1))))),
+      {"convert data type", hex(fingerprint(E(ConvertDataType(ConcreteDataType(), val(1))))),
        "00 00 00 00 00 00 00 1a " + zeros(8) + " " + zeros(4) + " " + av1},
-      {"unitless of 1", hex(bytes_of(E(Unitless()))), "00 00 00 00 00 00 00 16 " + zeros(8)},
+      {"unitless of 1", hex(fingerprint(E(Unitless()))), "00 00 00 00 00 00 00 16 " + zeros(8)},
   };
   for (auto const& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
-  EXPECT_EQ(bytes_of(val(1)).size(), 17u);
-  EXPECT_EQ(bytes_of(E(ColonLength(val(1), std::nullopt, val(2)))).size(), 42u);
+  EXPECT_EQ(fingerprint(val(1)).size(), 17u);
+  EXPECT_EQ(fingerprint(E(ColonLength(val(1), std::nullopt, val(2)))).size(), 42u);
 }
 
 TEST(ConstantExprIdentity, DoubleFingerprintsAreNormalised) {
-  EXPECT_EQ(bytes_of(uniform(ScalarConstant(-0.0))), bytes_of(uniform(ScalarConstant(0.0))));
+  EXPECT_EQ(fingerprint(uniform(ScalarConstant(-0.0))), fingerprint(uniform(ScalarConstant(0.0))));
   EXPECT_EQ(hash_value(uniform(ScalarConstant(-0.0))), hash_value(uniform(ScalarConstant(0.0))));
-  EXPECT_EQ(bytes_of(uniform(ScalarConstant(kNaN))), bytes_of(uniform(ScalarConstant(-kNaN))));
-  EXPECT_NE(bytes_of(uniform(ScalarConstant(kInf))), bytes_of(uniform(ScalarConstant(-kInf))));
+  EXPECT_EQ(fingerprint(uniform(ScalarConstant(kNaN))),
+            fingerprint(uniform(ScalarConstant(-kNaN))));
+  EXPECT_NE(fingerprint(uniform(ScalarConstant(kInf))),
+            fingerprint(uniform(ScalarConstant(-kInf))));
 }
 
 TEST(ConstantExprIdentity, WorkedHashes) {
@@ -171,8 +173,8 @@ TEST(ConstantExprIdentity, StepAbsentOrdersFirstAndFingerprintsDifferByItsBytes)
   EXPECT_EQ(compare(without, with), 1);
   EXPECT_EQ(compare(with, without), 2);
   EXPECT_FALSE(without == with);
-  std::string const a = bytes_of(without), b = bytes_of(with);
-  std::string const step = bytes_of(val(3));
+  std::string const a = fingerprint(without), b = fingerprint(with);
+  std::string const step = fingerprint(val(3));
   EXPECT_EQ(b, a.substr(0, 8 + 17) + step + a.substr(8 + 17));
 }
 
@@ -211,19 +213,19 @@ TEST(ConstantExprIdentity, PropertiesOverEveryAlternative) {
       if (i != j) {
         EXPECT_EQ(compare(v[i], w[j]), i < j ? 1 : 2);
         EXPECT_NE(hash_value(v[i]), hash_value(w[j]));
-        EXPECT_NE(bytes_of(v[i]), bytes_of(w[j]));
+        EXPECT_NE(fingerprint(v[i]), fingerprint(w[j]));
       }
     }
     EXPECT_EQ(hash_value(v[i]), hash_value(w[i])) << i;
-    EXPECT_EQ(bytes_of(v[i]), bytes_of(w[i])) << i;
-    EXPECT_EQ(bytes_of(v[i]).substr(0, 8), std::string(7, '\0') + char(i)) << i;
+    EXPECT_EQ(fingerprint(v[i]), fingerprint(w[i])) << i;
+    EXPECT_EQ(fingerprint(v[i]).substr(0, 8), std::string(7, '\0') + char(i)) << i;
   }
 }
 
 TEST(ConstantExprIdentity, StripKeepsIdentityAndNeverChangesACopy) {
   for (auto node : all()) {
     std::uint64_t const h = hash_value(node);
-    std::string const fp = bytes_of(node);
+    std::string const fp = fingerprint(node);
     E const copy = node;
     std::string const text_before = text(copy);
     strip_annotation_inplace(node);
@@ -231,8 +233,8 @@ TEST(ConstantExprIdentity, StripKeepsIdentityAndNeverChangesACopy) {
     EXPECT_EQ(compare(node, copy), 0) << text_before;
     EXPECT_TRUE(equal_ignore_annotation(node, copy)) << text_before;
     EXPECT_EQ(hash_value(node), h) << text_before;
-    EXPECT_EQ(bytes_of(node), fp) << text_before;
-    EXPECT_EQ(bytes_of(copy), fp) << text_before;
+    EXPECT_EQ(fingerprint(node), fp) << text_before;
+    EXPECT_EQ(fingerprint(copy), fp) << text_before;
     EXPECT_EQ(text(copy), text_before);
   }
   // The copy keeps the old storage; the stripped node gets its own.
@@ -280,7 +282,7 @@ TEST(ConstantExprIdentity, NodeWithoutAlternative) {
   expect_logic([&] { (void)compare(broken, val(1)); }, "invalid visit");
   expect_logic([&] { (void)(val(1) == broken); }, "invalid visit");
   expect_logic([&] { (void)hash_value(broken); }, "invalid visit");
-  expect_logic([&] { (void)bytes_of(broken); }, "invalid visit");
+  expect_logic([&] { (void)fingerprint(broken); }, "invalid visit");
   expect_logic([&] { strip_annotation_inplace(broken); }, "invalid visit");
   expect_logic([&] { (void)operands(broken); }, "invalid visit");
   std::ostringstream os;

@@ -6,6 +6,8 @@
 
 #include <dorn/table_string.hpp>
 
+#include "fingerprint.hpp"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,12 +75,7 @@ inline std::string text(E const& e) {
   return os.str();
 }
 
-inline std::string bytes_of(auto const& node) {
-  std::string out;
-  Sink sink = [&](char const* p, unsigned long n) { out.append(p, n); };
-  incorporate_data(sink, node);
-  return out;
-}
+using d2test::fingerprint;
 
 inline std::string hex(std::string const& bytes) {
   static char const digits[] = "0123456789abcdef";

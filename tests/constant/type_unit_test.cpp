@@ -16,8 +16,8 @@ TEST(ArgSpecIdentity, OrderAndFingerprints) {
   EXPECT_TRUE(name("gain") == name("gain"));
   EXPECT_FALSE(pos(0) == pos(255));
   EXPECT_TRUE(ArgSpec() == pos(0));
-  EXPECT_EQ(hex(bytes_of(pos(3))), "00 00 00 00 00 00 00 00 03");
-  EXPECT_EQ(hex(bytes_of(name("x"))), "00 00 00 00 00 00 00 01 78");
+  EXPECT_EQ(hex(fingerprint(pos(3))), "00 00 00 00 00 00 00 00 03");
+  EXPECT_EQ(hex(fingerprint(name("x"))), "00 00 00 00 00 00 00 01 78");
   EXPECT_EQ(hash_value(name("x")), combine(std::get<dorn::ZelId>(name("x").value()).hash(), 1));
   ArgSpec p = pos(4);
   std::uint64_t const h = hash_value(p);
@@ -35,9 +35,10 @@ TEST(TypeExprIdentity, DefaultsAndFingerprints) {
   EXPECT_TRUE(c.dataType() == DataTypeExpr(ConcreteDataType(lang::core::type::LOGICAL)));
   EXPECT_TRUE(c.size() == SizeExpr(E()));
   EXPECT_TRUE(c.unit() == UnitExpr(UnitProduct()));
-  EXPECT_EQ(hex(bytes_of(DataTypeExpr(ConcreteDataType(lang::core::type::DOUBLE)))),
+  EXPECT_EQ(hex(fingerprint(DataTypeExpr(ConcreteDataType(lang::core::type::DOUBLE)))),
             "00 00 00 00 00 00 00 00 00 00 00 03");
-  EXPECT_EQ(hex(bytes_of(TypeExpr(pos(1)))), "00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 01");
+  EXPECT_EQ(hex(fingerprint(TypeExpr(pos(1)))),
+            "00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 01");
   // The ArgSpec's own hash is the content of the TypeExpr.
   EXPECT_EQ(hash_value(TypeExpr(pos(1))), combine(hash_value(pos(1)), 1));
   EXPECT_EQ(hash_value(SizeExpr(val(1))), combine(hash_value(val(1)), 0));
@@ -52,7 +53,7 @@ TEST(TypeExprIdentity, SeparateEqualPartsAndSharedCopies) {
   EXPECT_TRUE(a == b);
   EXPECT_EQ(compare(a, b), 0);
   EXPECT_EQ(hash_value(a), hash_value(b));
-  EXPECT_EQ(bytes_of(a), bytes_of(b));
+  EXPECT_EQ(fingerprint(a), fingerprint(b));
   EXPECT_EQ(compare(a, TypeExpr(pos(0))), 1);  // a constructor before an argument
   TypeExpr c = a;
   TypeExpr const d = c;
@@ -89,9 +90,9 @@ TEST(UnitExprIdentity, EmptyProductAndTimeUnit) {
   UnitExpr const one;
   EXPECT_EQ(one.id(), 0u);
   EXPECT_TRUE(one == UnitExpr(UnitProduct(UnitExprs{})));
-  EXPECT_EQ(hex(bytes_of(one)), "00 00 00 00 00 00 00 00");
+  EXPECT_EQ(hex(fingerprint(one)), "00 00 00 00 00 00 00 00");
   EXPECT_EQ(hash_value(one), combine(0xe6546b64ULL, 0));
-  EXPECT_EQ(hex(bytes_of(UnitExpr(TimeUnit()))), "00 00 00 00 00 00 00 05");
+  EXPECT_EQ(hex(fingerprint(UnitExpr(TimeUnit()))), "00 00 00 00 00 00 00 05");
   EXPECT_EQ(hash_value(UnitExpr(TimeUnit())), combine(0, 5));
   UnitPower const p;
   EXPECT_TRUE(p.base() == UnitExpr());
@@ -116,7 +117,7 @@ TEST(UnitExprIdentity, ProductsHaveNoNormalForm) {
     EXPECT_NE(compare(k.x, k.y), 0) << k.what;
     EXPECT_EQ(compare(k.x, k.y), 3 - compare(k.y, k.x)) << k.what;
     EXPECT_FALSE(equal_ignore_annotation(k.x, k.y)) << k.what;
-    EXPECT_NE(bytes_of(k.x), bytes_of(k.y)) << k.what;
+    EXPECT_NE(fingerprint(k.x), fingerprint(k.y)) << k.what;
     EXPECT_NE(hash_value(k.x), hash_value(k.y)) << k.what;
   }
   EXPECT_EQ(compare(product({a}), product({a, b})), 1);  // a proper prefix first

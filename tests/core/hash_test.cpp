@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fingerprint.hpp"
+
 namespace {
 
 namespace dc = data2::core;
@@ -114,10 +116,7 @@ TEST(Fingerprint, WritersAreBigEndianWithoutFraming) {
        "01 02 03 04 05 06 07 08 ff ff ff fe"},
   };
   for (auto const& c : cases) {
-    std::string out;
-    dc::Sink sink = [&](char const* p, unsigned long n) { out.append(p, n); };
-    c.write(sink);
-    EXPECT_EQ(hex(out), c.expected) << c.name;
+    EXPECT_EQ(hex(d2test::collect(c.write)), c.expected) << c.name;
   }
 }
 

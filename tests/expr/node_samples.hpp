@@ -7,6 +7,8 @@
 #include <data2/core/op.hpp>
 #include <data2/core/value.hpp>
 
+#include "fingerprint.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,12 +62,6 @@ inline Expr ints(std::initializer_list<int> xs) {
   return Expr(ConcreteValueExpr(Value(ValueData(a), unit(""))));
 }
 
-inline std::string fingerprint(Expr const& e) {
-  std::string out;
-  Sink sink = [&](char const* p, unsigned long k) { out.append(p, k); };
-  incorporate_data(sink, e);
-  return out;
-}
 inline std::string fingerprint(Argument const& a) {
   std::string out;
   Sink sink = [&](char const* p, unsigned long k) { out.append(p, k); };

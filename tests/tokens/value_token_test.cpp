@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fingerprint.hpp"
 #include "peer.hpp"
 #include "values.hpp"
 
@@ -33,12 +34,7 @@ std::string rendered(std::vector<ValueToken> const& tokens) {
   return s;
 }
 
-std::string fingerprint(ValueToken const& t) {
-  std::string bytes;
-  Sink sink = [&](char const* p, unsigned long n) { bytes.append(p, n); };
-  incorporate_data(sink, t);
-  return bytes;
-}
+using d2test::fingerprint;
 
 TEST(ValueToken, DefaultIsEmptyStringToken) {
   ValueToken t;

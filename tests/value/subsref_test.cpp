@@ -1,3 +1,4 @@
+#include "fingerprint.hpp"
 #include "indexing_helpers.hpp"
 
 #include <data2/core/indexing.hpp>
@@ -287,12 +288,7 @@ TEST(RefArgProtocol, HashAndFingerprint) {
   EXPECT_EQ(hash_value(v), combine(hash_value(x), 1));
   EXPECT_EQ(hash_value(v), hash_value(RefArg(dbl({1, 2}, {1, 2}))));
 
-  auto bytes = [](auto const& a) {
-    std::string out;
-    data2::core::Sink sink = [&](char const* p, unsigned long n) { out.append(p, n); };
-    incorporate_data(sink, a);
-    return out;
-  };
+  auto const bytes = [](auto const& a) { return fingerprint(a); };
   EXPECT_EQ(bytes(c), std::string(8, '\0'));
   EXPECT_EQ(bytes(v), std::string(7, '\0') + '\1' + bytes(x));
 }

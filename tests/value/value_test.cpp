@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fingerprint.hpp"
+
 namespace {
 
 namespace lc = lang::core;
@@ -45,18 +47,8 @@ ValueData row(std::initializer_list<T> elements) {
   return data<T>(dims({1, elements.size()}), elements);
 }
 
-std::string fingerprint(std::function<void(data2::core::Sink&)> const& put) {
-  std::string out;
-  data2::core::Sink sink = [&](char const* p, unsigned long n) { out.append(p, n); };
-  put(sink);
-  return out;
-}
-std::string fingerprint(ValueData const& d) {
-  return fingerprint([&](data2::core::Sink& s) { incorporate_data(s, d); });
-}
-std::string fingerprint(Value const& v) {
-  return fingerprint([&](data2::core::Sink& s) { incorporate_data(s, v); });
-}
+using d2test::collect;
+using d2test::fingerprint;
 std::string hex(std::string const& bytes) {
   static char const digits[] = "0123456789abcdef";
   std::string out;
@@ -571,7 +563,7 @@ TEST(Identity, FingerprintOfLongArraysMatchesElementWrites) {
       b.x()[k] = k % 5 == 0;
     }
     auto expected = [&](auto const& a, auto put) {
-      return fingerprint([&](data2::core::Sink& s) {
+      return collect([&](data2::core::Sink& s) {
         data2::core::put_u64(s, ValueData(a).id());
         data2::core::put_i32(s, ValueData(a).id());
         data2::core::put_u64(s, 2);
