@@ -46,7 +46,10 @@ class Cursor {
 };
 
 // Sign and digits only, the whole text, within the type's range, as Boost's
-// lexical conversion reads them under the global locale.
+// lexical conversion reads them. Under a global locale that groups digits its
+// separators are also taken where its grouping puts them ("1.234.567" under
+// de_DE): integer tokens were once written that way, and those texts must
+// still read. The classic digits the writer gives read under every locale.
 template <class I>
 I integer(std::string const& text) {
   return boost::lexical_cast<I>(text.data(), text.size());

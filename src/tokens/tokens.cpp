@@ -3,13 +3,10 @@
 
 #include <lang/core/type.hpp>
 
-#include <boost/lexical_cast.hpp>
-
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <locale>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -122,23 +119,15 @@ NumericValueToken number(char const* first, char const* last) {
   return NumericValueToken(std::string(first, last));
 }
 
-// Integers as Boost's lexical conversion writes them. Under the classic
-// global locale that is plain digits, which to_chars gives without the
-// conversion's per-call locale and stream set-up.
-class IntegerWriter {
- public:
-  IntegerWriter() : classic_(std::locale() == std::locale::classic()) {}
-  template <class I>
-  NumericValueToken operator()(I v) const {
-    if (!classic_) return NumericValueToken(boost::lexical_cast<std::string>(v));
-    char buf[24];
-    auto const r = std::to_chars(buf, buf + sizeof buf, v);
-    return number(buf, r.ptr);
-  }
-
- private:
-  bool classic_;
-};
+// Integers in the classic form, plain digits with a leading "-" when
+// negative, whatever the process locale: a grouped "1.234.567" no longer
+// parses as one number, and "1.000" would read back as a double.
+template <class I>
+NumericValueToken integer(I v) {
+  char buf[24];
+  auto const r = std::to_chars(buf, buf + sizeof buf, v);
+  return number(buf, r.ptr);
+}
 
 // "%.17g" of the classic locale: to_chars with a precision writes what printf
 // writes in the C locale. Independent of the process locale on purpose: a
@@ -160,7 +149,6 @@ NumericValueToken format_double(double x) {
 std::vector<ValueToken> value_to_value_tokens(Value const& v) {
   ValueData const& data = v.data();
   lang::core::ArraySize const& size = data.size();
-  IntegerWriter const integer;
 
   std::vector<ValueToken> tokens;
   tokens.reserve(size.size() + size.numElements() + 3);

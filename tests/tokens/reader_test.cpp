@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "global_locale.hpp"
 #include "values.hpp"
 
 namespace data2::core {
@@ -200,22 +201,54 @@ TYPED_TEST(RoundTrip, ValueTokensValue) {
   }
 }
 
-struct Grouping : std::numpunct<char> {
-  char do_thousands_sep() const override { return ','; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
-TEST(ValueTokensToValue, GroupingLocale) {
-  std::locale const old = std::locale::global(std::locale(std::locale::classic(), new Grouping));
+// Under a global locale that groups digits, the classic texts the writer gives
+// read, and so do texts grouped the locale's way, which older writers gave.
+// The classic locale reads no grouped text, as before.
+TEST(ValueTokensToValue, GroupingLocales) {
+  constexpr unsigned long kMaxIndex = std::numeric_limits<unsigned long>::max();
+  struct Grouped {
+    std::string text;  // '#' stands for the locale's thousands separator
+    Value value;
+  };
+  std::vector<Grouped> const grouped = {
+      {"'integer', 2, 1, 3, -1#234, 2#147#483#647, -2#147#483#648, '1'",
+       make_value<int>({1, 3}, {-1234, 2147483647, -2147483647 - 1})},
+      {"'index', 2, 1, 2, 1#234#567, 18#446#744#073#709#551#615, '1'",
+       make_value<unsigned long>({1, 2}, {1234567, kMaxIndex})},
+      {"'logical', 2, 1, 1, 1#000, '1'", make_value<bool>({1, 1}, {true})},
+      {"'double', 2, 1#000, 0, 'm'", make_value<double>({1000, 0}, {}, "m")},
+  };
+  auto with_separator = [](std::string text, char sep) {
+    for (char& ch : text)
+      if (ch == '#') ch = sep;
+    return tokens(text);
+  };
+  std::vector<Value> const values = {
+      make_value<int>({1, 2}, {-1234567, 1000}),
+      make_value<unsigned long>({1, 2}, {1234567, kMaxIndex}),
+      make_value<double>({1000, 1}, std::vector<double>(1000, 0.5), "m"),
+  };
   ValueTokensToValue const reader;
-  Value const v = make_value<unsigned long>({1, 2}, {1234567, 3});
-  auto const back = reader(value_to_value_tokens(v));
-  auto const grouped = reader(tokens("'integer', 2, 1, 1, -1,234, '1'"));
-  std::locale::global(old);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, v);
-  ASSERT_TRUE(grouped);
-  EXPECT_EQ(*grouped, make_value<int>({1, 1}, {-1234}));
+  for (auto const& locale : d2test::grouping_locales()) {
+    char const sep = std::use_facet<std::numpunct<char>>(locale.locale).thousands_sep();
+    for (auto const& v : values) {
+      Tokens const t = value_to_value_tokens(v);
+      d2test::GlobalLocale const scope(locale.locale);
+      auto const back = reader(t);
+      ASSERT_TRUE(back) << locale.name;
+      EXPECT_EQ(*back, v) << locale.name;
+    }
+    for (auto const& g : grouped) {
+      Tokens const t = with_separator(g.text, sep);
+      {
+        d2test::GlobalLocale const scope(locale.locale);
+        auto const back = reader(t);
+        ASSERT_TRUE(back) << locale.name << ": " << g.text;
+        EXPECT_EQ(*back, g.value) << locale.name << ": " << g.text;
+      }
+      EXPECT_THROW(reader(t), boost::bad_lexical_cast) << locale.name << ": " << g.text;
+    }
+  }
 }
 
 // The reader is the unit context: a derived reader resolves its own names.

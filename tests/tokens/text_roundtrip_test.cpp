@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/lexical_cast.hpp>
+
 #include <pthread.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <locale>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "global_locale.hpp"
 #include "values.hpp"
 
 namespace data2::core {
@@ -66,6 +71,71 @@ TEST(ConcreteValueText, RoundTrip) {
     auto const* c = get_if<ConcreteValueExpr>(&r);
     ASSERT_NE(c, nullptr) << text_of(ConcreteValueExpr(v)) << " gave " << text_of(r);
     EXPECT_EQ(c->value(), v) << text_of(ConcreteValueExpr(v));
+  }
+}
+
+// Under a global locale that groups digits, a printed concrete value still
+// parses and resolves to an equal value, and its text is the classic one.
+TEST(ConcreteValueText, RoundTripUnderAGroupingLocale) {
+  constexpr unsigned long kMaxIndex = std::numeric_limits<unsigned long>::max();
+  std::vector<Value> const values = {
+      make_value<int>({1, 3}, {1000, 1234567, std::numeric_limits<int>::max()}),
+      make_value<unsigned long>({1, 2}, {1000, kMaxIndex}),
+      make_value<bool>({1000, 0}, {}),
+      make_value<bool>({1, 1000}, std::vector<bool>(1000, true)),
+      make_value<double>({1000, 1}, std::vector<double>(1000, 1234.5), "m^1000"),
+      make_value<unsigned long>({1, 1, 1000}, std::vector<unsigned long>(1000, 65536)),
+  };
+  for (auto const& locale : d2test::grouping_locales()) {
+    for (auto const& v : values) {
+      std::string const classic = text_of(ConcreteValueExpr(v));
+      d2test::GlobalLocale const scope(locale.locale);
+      std::string const text = text_of(ConcreteValueExpr(v));
+      EXPECT_EQ(text, classic) << locale.name;
+      Expr const r = resolve_concrete_values(parse_expr(text), ValueTokensToValue());
+      auto const* c = get_if<ConcreteValueExpr>(&r);
+      ASSERT_NE(c, nullptr) << locale.name << ": " << text.substr(0, 80);
+      EXPECT_EQ(c->value(), v) << locale.name << ": " << text.substr(0, 80);
+    }
+  }
+}
+
+// Text printed under de_DE before integers were written in the classic form
+// ("1.000" for 1000) still resolves there; under the classic locale such a
+// number is no integer text, as it never was.
+TEST(ConcreteValueText, GroupedTextWrittenBeforeStillResolves) {
+  std::locale german;
+  try {
+    german = std::locale("de_DE.UTF-8");
+  } catch (std::runtime_error const&) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not generated on this machine";
+  }
+  std::string extent_text = "quorlex.ConcreteValue('index', 2, 1, 1.000";
+  for (int i = 0; i < 1000; ++i) extent_text += i % 2 ? ", 7" : ", 65.536";
+  extent_text += ", '1')";
+  std::vector<unsigned long> elements(1000, 7);
+  for (std::size_t i = 0; i < elements.size(); i += 2) elements[i] = 65536;
+  struct Case {
+    std::string text;
+    Value value;
+  };
+  Case const cases[] = {
+      {"quorlex.ConcreteValue('integer', 2, 1, 2, 1.000, 12, '1')",
+       make_value<int>({1, 2}, {1000, 12})},
+      {"quorlex.ConcreteValue('double', 2, 1.000, 0, 'm')", make_value<double>({1000, 0}, {}, "m")},
+      {extent_text, make_value<unsigned long>({1, 1000}, elements)},
+  };
+  for (auto const& c : cases) {
+    Expr const parsed = parse_expr(c.text);
+    {
+      d2test::GlobalLocale const scope(german);
+      Expr const r = resolve_concrete_values(parsed, ValueTokensToValue());
+      auto const* cv = get_if<ConcreteValueExpr>(&r);
+      ASSERT_NE(cv, nullptr) << c.text.substr(0, 80);
+      EXPECT_EQ(cv->value(), c.value) << c.text.substr(0, 80);
+    }
+    EXPECT_THROW(resolve_concrete_values(parsed, ValueTokensToValue()), boost::bad_lexical_cast)
+        << c.text.substr(0, 80);
   }
 }
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <locale>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fingerprint.hpp"
+#include "global_locale.hpp"
 #include "peer.hpp"
 #include "values.hpp"
 
@@ -231,26 +231,40 @@ TEST(ValueToValueTokens, DoublesMatchPrintf) {
   }
 }
 
-// A locale that groups digits in threes with ",".
-struct Grouping : std::numpunct<char> {
-  char do_thousands_sep() const override { return ','; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
-class GlobalLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::locale::global(std::locale(std::locale::classic(), new Grouping));
+// Every number of the token list is written in the classic form whatever the
+// global locale: integers, extents and counts as plain digits, never grouped.
+TEST(ValueTokenText, IntegersIgnoreTheGlobalLocale) {
+  constexpr int kMinInt = std::numeric_limits<int>::min();
+  constexpr int kMaxInt = std::numeric_limits<int>::max();
+  constexpr unsigned long kMaxIndex = std::numeric_limits<unsigned long>::max();
+  struct Case {
+    Value value;
+    std::string text;  // the rendered tokens; empty: only compared with the classic locale
+  };
+  std::vector<Case> const cases = {
+      {make_value<unsigned long>({1, 2}, {1234567, 12}), "'index', 2, 1, 2, 1234567, 12, '1'"},
+      {make_value<unsigned long>({1, 1}, {kMaxIndex}),
+       "'index', 2, 1, 1, 18446744073709551615, '1'"},
+      {make_value<int>({1, 4}, {kMinInt, -1000, 1000, kMaxInt}),
+       "'integer', 2, 1, 4, -2147483648, -1000, 1000, 2147483647, '1'"},
+      {make_value<double>({1, 1}, {1234567.5}, "m"), "'double', 2, 1, 1, 1234567.5, 'm'"},
+      {make_value<bool>({1000, 0, 1234}, {}), "'logical', 3, 1000, 0, 1234, '1'"},
+      {make_value<double>({1, 1000}, std::vector<double>(1000, 2.5), "m^1000"), ""},
+  };
+  for (auto const& locale : d2test::grouping_locales()) {
+    for (auto const& c : cases) {
+      std::vector<ValueToken> const classic = value_to_value_tokens(c.value);
+      std::vector<ValueToken> grouped;
+      {
+        d2test::GlobalLocale const scope(locale.locale);
+        grouped = value_to_value_tokens(c.value);
+      }
+      EXPECT_EQ(grouped, classic) << locale.name << ": " << rendered(classic);
+      if (!c.text.empty()) {
+        EXPECT_EQ(rendered(grouped), c.text) << locale.name;
+      }
+    }
   }
-  void TearDown() override { std::locale::global(old_); }
-  std::locale old_;
-};
-
-TEST_F(GlobalLocale, GroupsIntegersOnly) {
-  Value const v = make_value<unsigned long>({1, 2}, {1234567, 12});
-  EXPECT_EQ(rendered(value_to_value_tokens(v)), "'index', 2, 1, 2, 1,234,567, 12, '1'");
-  Value const d = make_value<double>({1, 1}, {1234567.5});
-  EXPECT_EQ(rendered(value_to_value_tokens(d)), "'double', 2, 1, 1, 1234567.5, '1'");
 }
 
 // Under a decimal-comma process locale a double still writes a point: a comma

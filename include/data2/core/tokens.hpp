@@ -131,9 +131,11 @@ DATA2_CORE_API std::ostream& operator<<(std::ostream& os, ValueToken const& t);
 // The token list of a value: element type name, number of dimensions, the
 // extents, the elements in storage order, then the unit text (the factor text
 // of a valid unit, the formatted invalid-unit message otherwise). Doubles are
-// written as "%.17g" writes them in the classic locale, whatever the process
-// locale ("nan", "inf" with their sign); integers as Boost's lexical
-// conversion writes them under the global locale; logicals as "1" and "0".
+// written as "%.17g" writes them in the classic locale ("nan", "inf" with
+// their sign); integers (counts, extents, integer and index elements) as plain
+// decimal digits with a leading "-" when negative; logicals as "1" and "0".
+// None of them depends on the process locale, so the printed text of a
+// concrete value parses and resolves back to an equal value under any locale.
 DATA2_CORE_API std::vector<ValueToken> value_to_value_tokens(Value const& v);
 
 // Reads a token list in the layout value_to_value_tokens writes back into a
@@ -150,7 +152,9 @@ class DATA2_CORE_API ValueTokensToValue : public units2::core::ContextGetter {
   // completely or is out of range; std::length_error when the extents give
   // more elements than 64 bits count; errors of the number reader, the unit
   // library and the value's unit rule pass through. Tokens after the unit
-  // token are ignored.
+  // token are ignored. Integer texts are a sign and decimal digits; under a
+  // global locale that groups digits, its grouped form ("1.234.567" under
+  // de_DE) reads as well, so that texts written that way still read.
   boost::optional<Value> operator()(std::vector<ValueToken> const& tokens) const;
 };
 
