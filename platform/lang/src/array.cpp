@@ -9,23 +9,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "elements.hpp"
+#include "text.hpp"
 
 namespace lang::core {
 
 namespace {
 
-// "2x3"
-void append_extents(std::string& out, ArraySize const& s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (i) out += 'x';
-    detail::append_text(out, s(i));
-  }
-}
-
 std::string user_text(type::Id base, ArraySize const& s) {
   std::string out;
-  append_extents(out, s);
+  detail::append_extents(out, s, "x");
   out += ' ';
   out += type::to_user_name(base).view();
   return out;
@@ -153,7 +145,7 @@ std::ostream& Array<T>::out(std::ostream& os) const {
     s += user_text(type::id_of_v<T>, size_);
     s += '>';
   }
-  return os << s;
+  return detail::write_text(os, s);
 }
 
 template <class T>

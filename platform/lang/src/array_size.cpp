@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "elements.hpp"
+#include "text.hpp"
 
 namespace lang::core {
 
@@ -99,11 +99,9 @@ std::uint64_t hash_value(ArraySize const& s) noexcept {
 }
 
 std::ostream& operator<<(std::ostream& os, ArraySize const& s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (i) os << ", ";
-    os << s(i);
-  }
-  return os;
+  std::string text;
+  detail::append_extents(text, s, ", ");
+  return detail::write_text(os, text);
 }
 
 unsigned long length(ArraySize const& size, unsigned long k, dorn::Positive<unsigned long> n) {

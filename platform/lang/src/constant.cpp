@@ -4,7 +4,7 @@
 #include <string>
 #include <type_traits>
 
-#include "elements.hpp"
+#include "text.hpp"
 
 namespace lang::core {
 
@@ -76,7 +76,7 @@ bool operator==(ScalarConstant const& a, ScalarConstant const& b) noexcept {
 std::ostream& operator<<(std::ostream& os, ScalarConstant const& s) {
   std::string text;
   std::visit([&](auto v) { detail::append_text(text, v); }, s.value());
-  return os << text;
+  return detail::write_text(os, text);
 }
 
 ScalarType::ScalarType(type::Id id) : id_(id) {
@@ -180,14 +180,14 @@ std::ostream& operator<<(std::ostream& os, Constant const& c) {
       [&](auto const& x) {
         using V = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<V, Tuple>) {
-          os << '{';
+          detail::write_text(os, "{");
           bool first = true;
           for (Constant const& e : x.elements()) {
-            if (!first) os << ", ";
+            if (!first) detail::write_text(os, ", ");
             first = false;
             os << e;
           }
-          os << '}';
+          detail::write_text(os, "}");
         } else if constexpr (is_array<V>::value) {
           x.out(os);
         } else {

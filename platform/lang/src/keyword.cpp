@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text.hpp"
+
 namespace lang::core {
 
 namespace keyword {
@@ -30,7 +32,7 @@ std::ostream& write_name(std::ostream& os, char const* const (&names)[N], std::i
     os.setstate(std::ios_base::failbit);
     return os;
   }
-  return os << names[id];
+  return detail::write_text(os, names[id]);
 }
 }  // namespace
 

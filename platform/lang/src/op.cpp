@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text.hpp"
+
 namespace lang::core {
 
 namespace op {
@@ -64,7 +66,7 @@ std::ostream& operator<<(std::ostream& os, Id id) {
     os.setstate(std::ios_base::failbit);
     return os;
   }
-  return os << kTable[id].name;
+  return detail::write_text(os, kTable[id].name);
 }
 
 }  // namespace op
@@ -104,9 +106,9 @@ void first_operand(std::ostream& os, OperandPrinter const& print, std::uint64_t 
   print(text, level, 0);
   std::string const s = text.str();
   bool const signed_text = !s.empty() && (s.front() == '-' || s.front() == '+');
-  if (signed_text) os << '(';
-  os << s;
-  if (signed_text) os << ')';
+  if (signed_text) write_text(os, "(");
+  write_text(os, s);
+  if (signed_text) write_text(os, ")");
 }
 
 }  // namespace
@@ -121,39 +123,39 @@ std::ostream& op_output(std::ostream& os, op::Id id, bool first_is_scalar,
   op::Form const form = op::form(id);
 
   if (form == op::Form::CALL) {
-    os << token << '(';
+    write_text(os, token);
+    write_text(os, "(");
     for (std::size_t k = 0; k < printers.size(); ++k) {
-      if (k != 0) os << ", ";
+      if (k != 0) write_text(os, ", ");
       printers[k](os, kTop, 0);
     }
-    return os << ')';
+    return write_text(os, ")");
   }
 
   bool const parens = precedence < level || (precedence == level && position != 0);
   bool const guard = first_is_scalar && level < op::kPrefixLevel && form != op::Form::PREFIX;
-  if (parens) os << '(';
+  if (parens) write_text(os, "(");
   switch (form) {
     case op::Form::PREFIX:
-      os << token;
+      write_text(os, token);
       printers[0](os, level, 0);
       break;
     case op::Form::POSTFIX:
       first_operand(os, printers[0], level, guard);
-      os << token;
+      write_text(os, token);
       break;
     default: {
       // Tight operators are written without blanks ("a^b"), the others with.
       bool const tight = level < op::kPrefixLevel;
       first_operand(os, printers[0], level, guard);
-      if (tight)
-        os << token;
-      else
-        os << ' ' << token << ' ';
+      if (!tight) write_text(os, " ");
+      write_text(os, token);
+      if (!tight) write_text(os, " ");
       printers[1](os, level, 1);
       break;
     }
   }
-  if (parens) os << ')';
+  if (parens) write_text(os, ")");
   return os;
 }
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text.hpp"
+
 namespace lang::core::type {
 
 namespace {
@@ -17,8 +19,10 @@ void throw_invalid(Id id) {
 }
 
 std::ostream& operator<<(std::ostream& os, Id id) {
-  if (is_valid(id)) return os << kNames[id];
-  return os << "unknown(" << static_cast<std::int32_t>(id) << ')';
+  if (is_valid(id)) return detail::write_text(os, kNames[id]);
+  std::string s;
+  detail::append_type_name(s, id);
+  return detail::write_text(os, s);
 }
 
 std::istream& operator>>(std::istream& is, Id& id) {
@@ -37,3 +41,17 @@ dorn::BasicTableString<char> to_user_name(Id id) {
 }
 
 }  // namespace lang::core::type
+
+namespace lang::core::detail {
+
+void append_type_name(std::string& out, type::Id id) {
+  if (type::is_valid(id)) {
+    out += type::kNames[id];
+    return;
+  }
+  out += "unknown(";
+  append_text(out, static_cast<std::int32_t>(id));
+  out += ')';
+}
+
+}  // namespace lang::core::detail

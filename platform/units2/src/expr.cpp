@@ -141,8 +141,11 @@ void incorporate_data(std::function<void(char const*, unsigned long)>& sink, Exp
   }
 }
 
+// Written unformatted: the caller's locale, fill and width do not reach the
+// unit text, and its formatting state is left as it was.
 std::ostream& operator<<(std::ostream& os, Expr const& e) {
-  return os << std::string(e.info().factors());
+  std::string const text(e.info().factors());
+  return os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 IncompatibleUnits::IncompatibleUnits(Expr const& from, Expr const& to)
