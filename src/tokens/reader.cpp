@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace data2::core {
@@ -76,14 +77,23 @@ template <class T>
 }
 
 // Refuses extents whose product does not fit in 64 bits: the array must never
-// be built with a wrapped, small element count.
+// be built with a wrapped, small element count. The message names the
+// extents, the first few of a long list.
 void check_element_count(std::vector<unsigned long> const& dims) {
   if (std::find(dims.begin(), dims.end(), 0UL) != dims.end()) return;
   unsigned long n = 1;
-  for (unsigned long d : dims)
-    if (__builtin_mul_overflow(n, d, &n))
-      throw std::length_error(
-          "ValueTokensToValue: the extents give more elements than 64 bits can count");
+  for (unsigned long d : dims) {
+    if (!__builtin_mul_overflow(n, d, &n)) continue;
+    constexpr std::size_t kShown = 8;
+    std::string text = "ValueTokensToValue: the extents ";
+    for (std::size_t i = 0; i < dims.size() && i < kShown; ++i) {
+      if (i) text += ", ";
+      text += std::to_string(dims[i]);
+    }
+    if (dims.size() > kShown) text += ", ...";
+    text += " give more elements than 64 bits can count";
+    throw std::length_error(text);
+  }
 }
 
 template <class T>

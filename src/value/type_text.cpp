@@ -15,19 +15,37 @@ namespace lc = lang::core;
 TypeParser::InvalidTypeString::InvalidTypeString()
     : std::logic_error("TypeParser:InvalidTypeString") {}
 
+TypeParser::InvalidTypeString::InvalidTypeString(std::string text, std::size_t position)
+    : std::logic_error("TypeParser:InvalidTypeString"),
+      text_(std::make_shared<std::string const>(std::move(text))),
+      position_(position) {}
+
+std::string const& TypeParser::InvalidTypeString::text() const noexcept {
+  static std::string const none;
+  return text_ ? *text_ : none;
+}
+
 namespace {
 
 // A cursor over the text; every expectation that fails throws.
 class Reader {
  public:
-  explicit Reader(std::string const& text) : p_(text.data()), e_(text.data() + text.size()) {}
+  explicit Reader(std::string const& text)
+      : b_(text.data()), p_(text.data()), e_(text.data() + text.size()) {}
+
+  // Refuses the text, at the current position or at `at`.
+  [[noreturn]] void fail() const { fail(p_); }
+  [[noreturn]] void fail(char const* at) const {
+    throw TypeParser::InvalidTypeString(std::string(b_, e_), static_cast<std::size_t>(at - b_));
+  }
+  char const* here() const noexcept { return p_; }
 
   void blanks() noexcept {
     while (p_ != e_ && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
   }
   bool at(char c) const noexcept { return p_ != e_ && *p_ == c; }
   void expect(char c) {
-    if (!at(c)) throw TypeParser::InvalidTypeString();
+    if (!at(c)) fail();
     ++p_;
   }
   std::string letters() {
@@ -38,13 +56,13 @@ class Reader {
   // One or more decimal digits. An extent beyond 64 bits is refused rather
   // than wrapped into some other size.
   unsigned long dimension() {
-    if (p_ == e_ || !std::isdigit(static_cast<unsigned char>(*p_)))
-      throw TypeParser::InvalidTypeString();
+    if (p_ == e_ || !std::isdigit(static_cast<unsigned char>(*p_))) fail();
     constexpr unsigned long max = std::numeric_limits<unsigned long>::max();
+    char const* const start = p_;
     unsigned long v = 0;
     for (; p_ != e_ && std::isdigit(static_cast<unsigned char>(*p_)); ++p_) {
       unsigned const d = static_cast<unsigned>(*p_ - '0');
-      if (v > (max - d) / 10) throw TypeParser::InvalidTypeString();
+      if (v > (max - d) / 10) fail(start);
       v = v * 10 + d;
     }
     return v;
@@ -53,7 +71,7 @@ class Reader {
   std::string quoted_rest() {
     char const* b = p_;
     while (p_ != e_ && *p_ != '\'') ++p_;
-    if (p_ == e_) throw TypeParser::InvalidTypeString();
+    if (p_ == e_) fail();
     std::string s(b, p_);
     ++p_;
     return s;
@@ -61,6 +79,7 @@ class Reader {
   bool done() const noexcept { return p_ == e_; }
 
  private:
+  char const* b_;
   char const* p_;
   char const* e_;
 };
@@ -75,8 +94,9 @@ Type TypeParser::operator()(std::string const& text) const {
   r.blanks();
   // The element-type reader decides, as a lexical cast would: the whole name
   // must be read, and a word naming no type gives NONE.
+  char const* const name = r.here();
   lc::type::Id const id = boost::lexical_cast<lc::type::Id>(r.letters());
-  if (id == lc::type::NONE) throw InvalidTypeString();
+  if (id == lc::type::NONE) r.fail(name);
   r.blanks();
   r.expect(',');
   r.blanks();
@@ -102,7 +122,7 @@ Type TypeParser::operator()(std::string const& text) const {
   r.expect('>');
   r.expect('>');
   r.blanks();
-  if (!r.done()) throw InvalidTypeString();
+  if (!r.done()) r.fail();
   units2::core::Expr const unit(*this, units2::core::Factors(unitText));
   return Type(lc::ArrayType(id, lc::ArraySize(dims.data(), dims.size())), unit);
 }

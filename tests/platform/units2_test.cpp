@@ -557,6 +557,15 @@ TEST(Units2Expr, MessagesSayWhatIsWrong) {
     EXPECT_NE(std::string(e.what()).find("furlong"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("UndefinedUnit"), std::string::npos) << e.what();
   }
+  // Exponents that each fit but whose dimension does not: the unit is named.
+  try {
+    unit("m^4611686018427387904*km^4611686018427387904");
+    ADD_FAILURE() << "no exception";
+  } catch (std::overflow_error const& e) {
+    EXPECT_STREQ(e.what(),
+                 "units2::core::Expr: a dimension exponent of the unit "
+                 "'km^4611686018427387904*m^4611686018427387904' leaves the 64-bit range");
+  }
 }
 
 TEST(Units2Converter, RewritesArraysOfTheArrayLibraryWithoutTouchingSharers) {

@@ -106,7 +106,12 @@ TEST(ValueTokensToValue, Outcomes) {
       {"invalid unit", tokens("'double', 2, 1, 1, 1, 'degC*m'"),
        "Type::InvalidUnit tarvon:common:data2:core:types InvalidUnit"},
       {"element count beyond 64 bits", tokens("'double', 3, 4294967296, 4294967296, 1, '1'"),
-       "length_error: ValueTokensToValue: the extents give more elements than 64 bits can count"},
+       "length_error: ValueTokensToValue: the extents 4294967296, 4294967296, 1 give more "
+       "elements than 64 bits can count"},
+      {"element count beyond 64 bits, many extents",
+       tokens("'double', 10, 2, 2, 2, 2, 2, 2, 2, 2, 2, 18446744073709551615, '1'"),
+       "length_error: ValueTokensToValue: the extents 2, 2, 2, 2, 2, 2, 2, 2, ... give more "
+       "elements than 64 bits can count"},
       // Accepted edges.
       {"no elements", tokens("'double', 2, 0, 3, 'm'"), "value"},
       {"extra tokens after the unit", tokens("'double', 2, 1, 1, 1, 'm', junk, 'x'"), "value"},

@@ -6,6 +6,8 @@
 #include <boost/lexical_cast.hpp>
 
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -71,48 +73,61 @@ TEST(TypeParser, AcceptsBlanksWhereAllowed) {
   EXPECT_TRUE(parse("<<double, <5>, 'm'>>").arrayType().size() == lc::ArraySize({5, 1}));
 }
 
+// what() stays the fixed text; text() and position() say which text was
+// refused and the byte where reading stopped.
 TEST(TypeParser, RejectsMalformedText) {
-  char const* const cases[] = {
-      "",
-      "<",
-      "< <double, <2>, 'm'>>",
-      "x<<double, <2>, 'm'>>",
-      "<<double",
-      "<<double <2>, 'm'>>",
-      "<<double, 2>, 'm'>>",
-      "<<double, <>, 'm'>>",
-      "<<double, <2,>, 'm'>>",
-      "<<double, <2, >, 'm'>>",
-      "<<double, <2 3>, 'm'>>",
-      "<<double, <-2>, 'm'>>",
-      "<<double, <+2>, 'm'>>",
-      "<<double, <2>",
-      "<<double, <2> 'm'>>",
-      "<<double, <2>, m>>",
-      "<<double, <2>, '",
-      "<<double, <2>, 'm",
-      "<<double, <2>, 'm'",
-      "<<double, <2>, 'm'>",
-      "<<double, <2>, 'm'> >",
-      "<<double, <2>, 'm'>>x",
-      "<<double, <2>, 'm'>> >",
-      "<<double2, <2>, 'm'>>",
-      "<<nosuchtype, <2>, 'm'>>",
-      "<<Double, <2>, 'm'>>",
-      // Extents that do not fit in 64 bits are refused, not wrapped.
-      "<<double, <18446744073709551616>, 'm'>>",
-      "<<double, <99999999999999999999999>, 'm'>>",
+  struct Case {
+    char const* text;
+    std::size_t position;
+  };
+  Case const cases[] = {
+      {"", 0},
+      {"<", 1},
+      {"< <double, <2>, 'm'>>", 1},
+      {"x<<double, <2>, 'm'>>", 0},
+      {"<<double", 8},
+      {"<<double <2>, 'm'>>", 9},
+      {"<<double, 2>, 'm'>>", 10},
+      {"<<double, <>, 'm'>>", 11},
+      {"<<double, <2,>, 'm'>>", 13},
+      {"<<double, <2, >, 'm'>>", 14},
+      {"<<double, <2 3>, 'm'>>", 13},
+      {"<<double, <-2>, 'm'>>", 11},
+      {"<<double, <+2>, 'm'>>", 11},
+      {"<<double, <2>", 13},
+      {"<<double, <2> 'm'>>", 14},
+      {"<<double, <2>, m>>", 15},
+      {"<<double, <2>, '", 16},
+      {"<<double, <2>, 'm", 17},
+      {"<<double, <2>, 'm'", 18},
+      {"<<double, <2>, 'm'>", 19},
+      {"<<double, <2>, 'm'> >", 19},
+      {"<<double, <2>, 'm'>>x", 20},
+      {"<<double, <2>, 'm'>> >", 21},
+      {"<<double2, <2>, 'm'>>", 8},
+      // A name that names no type is refused at its start.
+      {"<<nosuchtype, <2>, 'm'>>", 2},
+      {"<< Double, <2>, 'm'>>", 3},
+      // Extents that do not fit in 64 bits are refused, not wrapped, at their start.
+      {"<<double, <18446744073709551616>, 'm'>>", 11},
+      {"<<double, <3, 99999999999999999999999>, 'm'>>", 14},
   };
   TypeParser const parse;
-  for (char const* c : cases) {
-    SCOPED_TRACE(c);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
     try {
-      parse(c);
+      parse(c.text);
       ADD_FAILURE() << "accepted";
     } catch (TypeParser::InvalidTypeString const& e) {
       EXPECT_STREQ(e.what(), "TypeParser:InvalidTypeString");
+      EXPECT_EQ(e.text(), c.text);
+      EXPECT_EQ(e.position(), c.position);
     }
   }
+  TypeParser::InvalidTypeString const plain;
+  EXPECT_STREQ(plain.what(), "TypeParser:InvalidTypeString");
+  EXPECT_EQ(plain.text(), "");
+  EXPECT_EQ(plain.position(), 0u);
 }
 
 TEST(TypeParser, NameAndUnitErrors) {
@@ -132,6 +147,19 @@ TEST(TypeParser, NameAndUnitErrors) {
     EXPECT_EQ(e.component(), kTypes);
     EXPECT_EQ(e.key(), "InvalidUnit");
     EXPECT_EQ(e.arguments().size(), 1u);
+    // The unit library's message, named once; not wrapped in a second sentence.
+    EXPECT_STREQ(e.what(),
+                 "The unit 'degC*m' is not valid: the affine unit degC is combined with other "
+                 "units. [tarvon:common:data2:core:types:InvalidUnit]");
+  }
+  // Extents whose product leaves 64 bits are named in the refusal.
+  try {
+    parse("<<double, <4294967296, 4294967296, 2>, '1'>>");
+    ADD_FAILURE() << "accepted";
+  } catch (std::length_error const& e) {
+    EXPECT_STREQ(e.what(),
+                 "lang::core::ArraySize: the extents 4294967296, 4294967296, 2 give more elements "
+                 "than 64 bits can count");
   }
 }
 

@@ -129,6 +129,9 @@ void expect_unit_rule(UnitCase const& c, std::function<void()> const& build) {
       ASSERT_EQ(e->arguments().size(), 1u);
       EXPECT_EQ(std::get<std::u16string>(e->arguments()[0]), invalid);
       EXPECT_FALSE(invalid.empty());
+      // The message is the unit library's one, not wrapped again around it.
+      EXPECT_EQ(std::string(e->what()),
+                u.invalidMessage().formatted() + " [" + kTypes + ":InvalidUnit]");
       break;
     }
     case UnitCase::INVALID_TYPE_FOR_UNIT: {

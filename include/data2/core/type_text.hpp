@@ -13,6 +13,8 @@
 
 #include <units2/core/unit.hpp>
 
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -22,9 +24,22 @@ class DATA2_CORE_API TypeParser : public units2::core::ContextGetter {
  public:
   // Text that is not a type text: a missing or unexpected character, an early
   // end, a name that names no element type, or an extent beyond 64 bits.
+  // what() is always "TypeParser:InvalidTypeString"; text() and position()
+  // tell which text was refused and where.
   class DATA2_CORE_API InvalidTypeString : public std::logic_error {
    public:
     InvalidTypeString();
+    InvalidTypeString(std::string text, std::size_t position);
+    // The whole text handed to the parser (empty for a default-made one).
+    std::string const& text() const noexcept;
+    // The byte offset in text() where reading stopped: the unexpected
+    // character, the start of the name or extent that was refused, or
+    // text().size() when the text ended early.
+    std::size_t position() const noexcept { return position_; }
+
+   private:
+    std::shared_ptr<std::string const> text_;  // shared: copying never throws
+    std::size_t position_ = 0;
   };
 
   TypeParser() = default;

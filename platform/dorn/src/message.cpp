@@ -147,7 +147,9 @@ constexpr Entry kCatalog[] = {
     {kExpr, "SyntaxError", "Syntax error in the expression '{0}'."},
     {kExpr, "InvalidNumberOfOperands",
      "The operator '{0}' takes {1} operand(s), but {2} were given."},
-    {kTypes, "InvalidUnit", "The unit '{0}' is not valid."},
+    // The argument is the unit library's own message for the unit, which names
+    // the unit and the reason; wrapping it in a second sentence would repeat it.
+    {kTypes, "InvalidUnit", "{0}"},
     {kTypes, "InvalidTypeForUnit", "A value of type '{0}' cannot have the unit '{1}'."},
     {kValue, "InvalidUnitedIndex", "An index value must not have a unit."},
     {kValue, "InvalidIndexValue", "Index values must be positive whole numbers."},

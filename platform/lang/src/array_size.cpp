@@ -9,6 +9,23 @@
 
 namespace lang::core {
 
+namespace {
+
+// Names the extents, the first few of a long list, so the message stays short.
+[[noreturn]] void throw_too_many_elements(unsigned long const* dims, std::size_t count) {
+  constexpr std::size_t kShown = 8;
+  std::string text = "lang::core::ArraySize: the extents ";
+  for (std::size_t i = 0; i < count && i < kShown; ++i) {
+    if (i) text += ", ";
+    detail::append_text(text, dims[i]);
+  }
+  if (count > kShown) text += ", ...";
+  text += " give more elements than 64 bits can count";
+  throw std::length_error(text);
+}
+
+}  // namespace
+
 ArraySize::ArraySize() noexcept : n_(2), elements_(1), small_{1, 1, 1, 1} {}
 
 ArraySize::ArraySize(unsigned long const* dims, std::size_t count)
@@ -23,7 +40,7 @@ ArraySize::ArraySize(unsigned long const* dims, std::size_t count)
     if (dims[i] == 0) {
       empty = true;
     } else if (__builtin_mul_overflow(product, dims[i], &product)) {
-      throw std::length_error("lang::core::ArraySize: number of elements exceeds 64 bits");
+      throw_too_many_elements(dims, count);
     }
   }
   std::size_t const nd = std::max<std::size_t>(n, 2);

@@ -75,8 +75,13 @@ Expr::Expr(ContextGetter const& context, Factors const& factors) {
   for (auto const& [name, e] : map) {
     def = context.lookup(name);
     if (!def) throw UndefinedUnit(name);
-    for (std::size_t k = 0; k < kBaseCount; ++k)
-      rec->dimension[k] = detail::add(rec->dimension[k], detail::mul(def->dimension[k], e));
+    try {
+      for (std::size_t k = 0; k < kBaseCount; ++k)
+        rec->dimension[k] = detail::add(rec->dimension[k], detail::mul(def->dimension[k], e));
+    } catch (std::overflow_error const&) {
+      throw std::overflow_error("units2::core::Expr: a dimension exponent of the unit '" +
+                                std::string(factors) + "' leaves the 64-bit range");
+    }
     rec->scale *= power(def->scale, e);
     if (def->affine() && !affine) {
       affineName = name;

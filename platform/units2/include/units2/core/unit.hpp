@@ -155,7 +155,8 @@ class Expr {
  public:
   Expr();  // dimensionless
   // Throws UndefinedUnit for a name the context does not know, and
-  // std::overflow_error when a dimension exponent leaves the 64-bit range.
+  // std::overflow_error, naming the unit text, when a dimension exponent
+  // leaves the 64-bit range.
   Expr(ContextGetter const& context, Factors const& factors);
 
   bool isValid() const noexcept;
