@@ -120,8 +120,8 @@ NumericValueToken number(char const* first, char const* last) {
 }
 
 // Integers in the classic form, plain digits with a leading "-" when
-// negative, whatever the process locale: a grouped "1.234.567" no longer
-// parses as one number, and "1.000" would read back as a double.
+// negative, whatever the process locale: in printed expression text a grouped
+// "1.234.567" would not parse as one number, and "1.000" would read as a double.
 template <class I>
 NumericValueToken integer(I v) {
   char buf[24];
