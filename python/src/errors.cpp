@@ -72,6 +72,8 @@ void raise_current() noexcept {
     throw;
   } catch (py::error_already_set& e) {
     e.restore();
+  } catch (py::builtin_exception const& e) {
+    e.set_error();
   } catch (dorn::MessageException const& e) {
     try {
       raise(e);

@@ -4,6 +4,8 @@
 
 #include <data2/core/tokens.hpp>
 
+#include <pybind11/stl.h>
+
 #include <string>
 #include <vector>
 

@@ -247,25 +247,28 @@ RefArg subscript_of(py::handle item) {
   }
   if (py::isinstance<data2::core::Colon>(item)) return RefArg();
   if (py::isinstance<Value>(item)) return RefArg(item.cast<Value const&>());
-  if (PyBool_Check(p) || py::isinstance(item, np.bool_))
-    return scalar_subscript<bool>(PyObject_IsTrue(p) == 1);
-  if (PyIndex_Check(p) && !PyFloat_Check(p)) {
-    py::int_ n = py::reinterpret_steal<py::int_>(PyNumber_Index(p));
-    if (!n) throw py::error_already_set();
-    unsigned long long const u = PyLong_AsUnsignedLongLong(n.ptr());
-    if (!PyErr_Occurred()) return scalar_index(static_cast<unsigned long>(u));
-    // Negative or beyond 64 bits: as a double, which the library rejects.
-    PyErr_Clear();
-    bool const negative = n < py::int_(0);
-    return scalar_subscript<double>(negative ? -1.0 : std::numeric_limits<double>::infinity());
-  }
-  if (PyFloat_Check(p) || py::isinstance(item, np.floating))
-    return scalar_subscript<double>(py::cast<double>(item));
-  if (!(py::isinstance<py::array>(item) || PyList_Check(p) || PyTuple_Check(p)))
+  // Arrays first: NumPy gives a one-element array an __index__ of its own.
+  bool const sequence = py::isinstance<py::array>(item) || PyList_Check(p) || PyTuple_Check(p);
+  if (!sequence) {
+    if (PyBool_Check(p) || py::isinstance(item, np.bool_))
+      return scalar_subscript<bool>(PyObject_IsTrue(p) == 1);
+    if (PyIndex_Check(p) && !PyFloat_Check(p)) {
+      py::int_ n = py::reinterpret_steal<py::int_>(PyNumber_Index(p));
+      if (!n) throw py::error_already_set();
+      unsigned long long const u = PyLong_AsUnsignedLongLong(n.ptr());
+      if (!PyErr_Occurred()) return scalar_index(static_cast<unsigned long>(u));
+      // Negative or beyond 64 bits: as a double, which the library rejects.
+      PyErr_Clear();
+      bool const negative = n < py::int_(0);
+      return scalar_subscript<double>(negative ? -1.0 : std::numeric_limits<double>::infinity());
+    }
+    if (PyFloat_Check(p) || py::isinstance(item, np.floating))
+      return scalar_subscript<double>(py::cast<double>(item));
     throw py::type_error(
         "a subscript is an int, a float, a bool, ':', a Value, a list or a "
         "NumPy array, not " +
         type_name(item));
+  }
   py::array a = py::reinterpret_steal<py::array>(np.ascontiguousarray(item).release());
   char const kind = a.dtype().kind();
   // Any integer dtype names positions: exactly as uint64 when none is
@@ -388,22 +391,28 @@ this object's value by a new one and leaves arrays read before untouched.)")
             return NumPy::get().asarray(a, dtype);
           },
           py::arg("dtype") = py::none(), py::arg("copy") = py::none())
-      .def("__getitem__",
-           [](Value const& self, py::handle key) {
-             RefArgs const subs = subscripts_of(key);
-             Value const source = self;
-             return maybe_unlocked(large(source, subs),
-                                   [&] { return data2::core::subsref(source, subs); });
-           })
-      .def("__setitem__",
-           [](Value& self, py::handle key, py::handle assigned) {
-             RefArgs const subs = subscripts_of(key);
-             Value const x = value_of(assigned);
-             Value const target = self;
-             Value result = maybe_unlocked(large(target, subs) || elements(x) >= kReleaseElements,
-                                           [&] { return data2::core::subsasgn(target, subs, x); });
-             self = std::move(result);
-           })
+      .def(
+          "__getitem__",
+          [](Value const& self, py::handle key) {
+            RefArgs const subs = subscripts_of(key);
+            Value const source = self;
+            return maybe_unlocked(large(source, subs),
+                                  [&] { return data2::core::subsref(source, subs); });
+          },
+          "value[key]: the selected elements as a new Value, by the library's indexing rules "
+          "(one-based; one subscript linear, several by dimension).")
+      .def(
+          "__setitem__",
+          [](Value& self, py::handle key, py::handle assigned) {
+            RefArgs const subs = subscripts_of(key);
+            Value const x = value_of(assigned);
+            Value const target = self;
+            Value result = maybe_unlocked(large(target, subs) || elements(x) >= kReleaseElements,
+                                          [&] { return data2::core::subsasgn(target, subs, x); });
+            self = std::move(result);
+          },
+          "value[key] = x: this object holds the value with the selected elements replaced, "
+          "grown where the rules allow; x is converted to the value's unit and element type.")
       .def("__iter__",
            [](Value const&) -> py::object {
              throw py::type_error(
