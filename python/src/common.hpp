@@ -33,9 +33,14 @@ std::string bytes_of(py::handle text, char const* what);
 py::str text_of(std::string_view bytes);
 py::str text_of(std::u16string const& text);
 
+// A text argument of a bound function: a str or a bytes object, read by
+// bytes_of. Signatures show it as "str | bytes".
+struct Text {
+  std::string bytes;
+};
+
 // A unit from its text; the empty text is the dimensionless unit.
 units2::core::Expr unit_of(std::string const& text);
-units2::core::Expr unit_of(py::handle text);
 
 // The elements of a Python object: a NumPy array (or NumPy scalar) of one of
 // the four element dtypes, or a Python scalar or (nested) list, which becomes
@@ -57,3 +62,18 @@ void register_tokens(py::module_& m);
 void register_units(py::module_& m);
 
 }  // namespace d2py
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<d2py::Text> {
+  PYBIND11_TYPE_CASTER(d2py::Text, const_name("str | bytes"));
+
+  bool load(handle src, bool) {
+    if (!PyUnicode_Check(src.ptr()) && !PyBytes_Check(src.ptr())) return false;
+    value.bytes = d2py::bytes_of(src, "text");
+    return true;
+  }
+};
+
+}  // namespace pybind11::detail

@@ -329,6 +329,13 @@ void register_expr(py::module_& m) {
       "quorlex.ConcreteValue with the value's tokens, which resolve_concrete_values() turns "
       "back into a concrete value."));
 
+  // Immutable: a copy is the object itself.
+  type.attr("__copy__") = py::cpp_function([](py::object const& self) { return self; },
+                                           py::is_method(type), "The expression itself.");
+  type.attr("__deepcopy__") =
+      py::cpp_function([](py::object const& self, py::object const&) { return self; },
+                       py::is_method(type), py::arg("memo"), "The expression itself.");
+
   m.add_object("parse", py::reinterpret_steal<py::object>(
                             PyCFunction_NewEx(&parse_def, nullptr, py::str("data2core").ptr())));
   m.def("fingerprint", &fingerprint_of, py::arg("expr"),

@@ -49,6 +49,4 @@ units2::core::Expr unit_of(std::string const& text) {
   return units2::core::Expr(units2::core::ContextGetter(), units2::core::Factors(text));
 }
 
-units2::core::Expr unit_of(py::handle text) { return unit_of(bytes_of(text, "unit")); }
-
 }  // namespace d2py

@@ -22,12 +22,10 @@ name, a unit text) or a numeric token (the written form of one number).
 str() renders it as expression text: a number as written, a string between
 single quotes (quotes inside it are not doubled).)")
       .def_static(
-          "string",
-          [](py::handle text) { return ValueToken(StringValueToken(bytes_of(text, "text"))); },
+          "string", [](Text text) { return ValueToken(StringValueToken(std::move(text.bytes))); },
           py::arg("text"), "A string token.")
       .def_static(
-          "numeric",
-          [](py::handle text) { return ValueToken(NumericValueToken(bytes_of(text, "text"))); },
+          "numeric", [](Text text) { return ValueToken(NumericValueToken(std::move(text.bytes))); },
           py::arg("text"), "A numeric token.")
       .def_property_readonly(
           "kind", [](ValueToken const& t) { return t.is_string() ? "string" : "numeric"; },

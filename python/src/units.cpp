@@ -17,9 +17,9 @@ void register_units(py::module_& m) {
 
   units.def(
       "is_valid",
-      [](py::handle text) {
+      [](Text const& text) {
         try {
-          return unit_of(text).isValid();
+          return unit_of(text.bytes).isValid();
         } catch (dorn::MessageException const&) {
           return false;  // a syntax error or an unknown name
         }
@@ -29,9 +29,9 @@ void register_units(py::module_& m) {
       "affine unit such as degC only stands alone, to the first power).");
   units.def(
       "commensurate",
-      [](py::handle a, py::handle b) {
-        units2::core::Expr const from = unit_of(a);
-        units2::core::Expr const to = unit_of(b);
+      [](Text const& a, Text const& b) {
+        units2::core::Expr const from = unit_of(a.bytes);
+        units2::core::Expr const to = unit_of(b.bytes);
         try {
           units2::core::conversion(from, to, units2::core::ConversionMode::Linear);
           return true;
@@ -44,9 +44,9 @@ void register_units(py::module_& m) {
       "Raises UnitError for a text that is no valid unit.");
   units.def(
       "factor",
-      [](py::handle a, py::handle b) {
-        units2::core::Conversion const c =
-            units2::core::conversion(unit_of(a), unit_of(b), units2::core::ConversionMode::Linear);
+      [](Text const& a, Text const& b) {
+        units2::core::Conversion const c = units2::core::conversion(
+            unit_of(a.bytes), unit_of(b.bytes), units2::core::ConversionMode::Linear);
         return c.a();
       },
       py::arg("a"), py::arg("b"),

@@ -344,8 +344,8 @@ The value's elements are read, without copying, as the read-only NumPy array
 value.array. Indexing follows the library's rules (see the module's
 documentation): v[i], v[i, j], ... return a new Value; v[...] = x replaces
 this object's value by a new one and leaves arrays read before untouched.)")
-      .def(py::init([](py::handle data, py::handle unit, py::handle dtype) {
-             units2::core::Expr const u = unit_of(unit);
+      .def(py::init([](py::object const& data, Text const& unit, py::object const& dtype) {
+             units2::core::Expr const u = unit_of(unit.bytes);
              if (data.is_none()) return Value(ValueData(), u);
              if (py::isinstance<Value>(data))
                throw py::type_error(
@@ -353,7 +353,8 @@ this object's value by a new one and leaves arrays read before untouched.)")
                    "convert() to change a value's unit");
              return Value(data_of(data, dtype), u);
            }),
-           py::arg("data") = py::none(), py::arg("unit") = "", py::arg("dtype") = py::none())
+           py::arg("data") = py::none(), py::arg("unit") = py::str(""),
+           py::arg("dtype") = py::none())
       .def_property_readonly("array", &array_of,
                              "The elements as a read-only NumPy array (Fortran order) over the "
                              "value's own storage, which it keeps alive; constant time.")
@@ -385,7 +386,7 @@ this object's value by a new one and leaves arrays read before untouched.)")
       .def("item", &item_of, "The one element of a one-element value, as a Python number.")
       .def(
           "__array__",
-          [](Value const& v, py::handle dtype, py::handle) -> py::object {
+          [](Value const& v, py::object const& dtype, py::object const&) -> py::object {
             py::array a = array_of(v);
             if (dtype.is_none()) return a;
             return NumPy::get().asarray(a, dtype);
@@ -393,7 +394,7 @@ this object's value by a new one and leaves arrays read before untouched.)")
           py::arg("dtype") = py::none(), py::arg("copy") = py::none())
       .def(
           "__getitem__",
-          [](Value const& self, py::handle key) {
+          [](Value const& self, py::object const& key) {
             RefArgs const subs = subscripts_of(key);
             Value const source = self;
             return maybe_unlocked(large(source, subs),
@@ -403,7 +404,7 @@ this object's value by a new one and leaves arrays read before untouched.)")
           "(one-based; one subscript linear, several by dimension).")
       .def(
           "__setitem__",
-          [](Value& self, py::handle key, py::handle assigned) {
+          [](Value& self, py::object const& key, py::object const& assigned) {
             RefArgs const subs = subscripts_of(key);
             Value const x = value_of(assigned);
             Value const target = self;
@@ -433,7 +434,7 @@ this object's value by a new one and leaves arrays read before untouched.)")
            })
       .def("__copy__", [](Value const& v) { return v; })
       .def(
-          "__deepcopy__", [](Value const& v, py::handle) { return v; }, py::arg("memo"))
+          "__deepcopy__", [](Value const& v, py::object const&) { return v; }, py::arg("memo"))
       .def("__str__", [](Value const& v) { return text_of(data2::core::to_user_string(v)); })
       .def("__repr__", [](Value const& v) {
         return "Value(" + std::string(py::str(text_of(printed(v)))) + ")";
@@ -443,8 +444,8 @@ this object's value by a new one and leaves arrays read before untouched.)")
 
   m.def(
       "convert",
-      [](Value const& value, py::handle unit, bool affine) {
-        units2::core::Expr const to = unit_of(unit);
+      [](Value const& value, Text const& unit, bool affine) {
+        units2::core::Expr const to = unit_of(unit.bytes);
         Value const source = value;
         auto const mode =
             affine ? data2::core::linear_affine::AFFINE : data2::core::linear_affine::LINEAR;

@@ -17,7 +17,9 @@ def table():
     program = os.environ.get("D2PY_EXPR_TABLE")
     if program is None:
         program = pathlib.Path(data2core.__file__).with_name("d2py_expr_table")
+    # A sanitizer runtime preloaded into the interpreter is not for the program.
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     out = subprocess.run([str(program)], check=True, capture_output=True, text=True,
-                         errors="surrogateescape")
+                         errors="surrogateescape", env=env)
     return json.loads(out.stdout)
 
