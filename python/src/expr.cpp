@@ -3,8 +3,6 @@
 // view of the tree (kind, children, operator name, number text, unit text).
 #include "common.hpp"
 
-#include <new>
-
 #include <data2/core/expr.hpp>
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
@@ -13,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -93,13 +92,10 @@ std::string printed(T const& x) {
   return os.str();
 }
 
-}  // namespace
-
-namespace {
-
 // The object: the CPython header, then the expression built in place.
 struct ExprObject {
-  PyObject_HEAD alignas(Expr) unsigned char storage[sizeof(Expr)];
+  PyObject ob_base;
+  alignas(Expr) unsigned char storage[sizeof(Expr)];
   Expr& expr() noexcept { return *std::launder(reinterpret_cast<Expr*>(storage)); }
 };
 
@@ -112,15 +108,32 @@ void expr_dealloc(PyObject* self) {
   Py_DECREF(type);  // instances of a heap type hold a reference to it
 }
 
+// Expressions come only from the library: parse() and Expr.from_value().
+PyObject* expr_new(PyTypeObject*, PyObject*, PyObject*) {
+  PyErr_SetString(PyExc_TypeError,
+                  "cannot create 'data2core.Expr' instances; use parse() or Expr.from_value()");
+  return nullptr;
+}
+
 Py_hash_t expr_hash(PyObject* self) {
-  Py_hash_t const h = python_hash(hash_value(reinterpret_cast<ExprObject*>(self)->expr()));
-  return h == -1 ? -2 : h;
+  try {
+    Py_hash_t const h = python_hash(hash_value(expr_of(self)));
+    return h == -1 ? -2 : h;
+  } catch (...) {
+    raise_current();
+    return -1;
+  }
 }
 
 PyObject* expr_richcompare(PyObject* a, PyObject* b, int op) {
   if (!is_expr(b) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
-  bool const equal = expr_of(a) == expr_of(b);
-  return PyBool_FromLong((op == Py_EQ) == equal);
+  try {
+    bool const equal = expr_of(a) == expr_of(b);
+    return PyBool_FromLong((op == Py_EQ) == equal);
+  } catch (...) {
+    raise_current();
+    return nullptr;
+  }
 }
 
 PyObject* expr_str(PyObject* self) {
@@ -156,6 +169,7 @@ row; the bound expression of a unit binding); op, text, unit, entries, rows
 and value give the rest of each alternative and are None elsewhere.)";
 
 PyType_Slot expr_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(&expr_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(&expr_dealloc)},
     {Py_tp_hash, reinterpret_cast<void*>(&expr_hash)},
     {Py_tp_richcompare, reinterpret_cast<void*>(&expr_richcompare)},
@@ -165,8 +179,7 @@ PyType_Slot expr_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec expr_spec = {"data2core.Expr", sizeof(ExprObject), 0,
-                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, expr_slots};
+PyType_Spec expr_spec = {"data2core.Expr", sizeof(ExprObject), 0, Py_TPFLAGS_DEFAULT, expr_slots};
 
 // parse() is a plain C function: it is the call a loader makes per parameter,
 // and the generic dispatch cost as much as a short parse.

@@ -68,16 +68,6 @@ lc::type::Id element_of(py::dtype const& dt) {
                        "machine's byte order; convert with .astype() first");
 }
 
-// Sizes of arrays the library builds from NumPy shapes: a 0-d array is 1x1 and
-// a 1-d array of n a 1xn row, as [1, 2, 3] is written in the language.
-std::vector<unsigned long> extents_of(py::array const& a) {
-  std::vector<unsigned long> dims;
-  if (a.ndim() == 0) return {1, 1};
-  if (a.ndim() == 1) return {1, static_cast<unsigned long>(a.shape(0))};
-  for (py::ssize_t k = 0; k < a.ndim(); ++k) dims.push_back(static_cast<unsigned long>(a.shape(k)));
-  return dims;
-}
-
 template <class T>
 T load(char const* p) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -89,36 +79,40 @@ T load(char const* p) {
   }
 }
 
+// What the copy needs of a contiguous NumPy array, read while the GIL is held.
+struct Layout {
+  char const* data;
+  std::vector<unsigned long> shape;  // NumPy's own extents
+  bool column_major;
+};
+
 // Elements of a contiguous array, in the library's column-major order.
 template <class T>
-lc::Array<T> copy_in(py::array const& a, lc::ArraySize const& size) {
+lc::Array<T> copy_in(Layout const& from, lc::ArraySize const& size) {
   lc::Array<T> out(size, lc::no_init);
   unsigned long const n = size.numElements();
   if (n == 0) return out;
   T* dst = out.x();
-  auto const* src = static_cast<char const*>(a.data());
-  bool const fortran = a.ndim() < 2 || (a.flags() & py::array::f_style) != 0;
-  if (fortran) {
-    for (unsigned long i = 0; i < n; ++i) dst[i] = load<T>(src + i * sizeof(T));
+  if (from.column_major) {
+    for (unsigned long i = 0; i < n; ++i) dst[i] = load<T>(from.data + i * sizeof(T));
     return out;
   }
   // Row-major source: read it in order, and walk the column-major position
   // along, last axis fastest.
-  auto const nd = static_cast<std::size_t>(a.ndim());
-  std::vector<unsigned long> shape(nd), step(nd), at(nd, 0);
+  std::size_t const nd = from.shape.size();
+  std::vector<unsigned long> step(nd), at(nd, 0);
   unsigned long stride = 1;
   for (std::size_t k = 0; k < nd; ++k) {
-    shape[k] = static_cast<unsigned long>(a.shape(static_cast<py::ssize_t>(k)));
     step[k] = stride;
-    stride *= shape[k];
+    stride *= from.shape[k];
   }
   unsigned long position = 0;
   for (unsigned long i = 0; i < n; ++i) {
-    dst[position] = load<T>(src + i * sizeof(T));
+    dst[position] = load<T>(from.data + i * sizeof(T));
     for (std::size_t k = nd; k-- > 0;) {
       position += step[k];
-      if (++at[k] < shape[k]) break;
-      position -= step[k] * shape[k];
+      if (++at[k] < from.shape[k]) break;
+      position -= step[k] * from.shape[k];
       at[k] = 0;
     }
   }
@@ -132,15 +126,23 @@ ValueData copy_in(py::array const& a) {
     throw py::type_error(
         "the array is not contiguous: pass a C- or Fortran-contiguous array, for example "
         "numpy.ascontiguousarray(a)");
-  std::vector<unsigned long> const dims = extents_of(a);
+  Layout from{static_cast<char const*>(a.data()),
+              {},
+              a.ndim() < 2 || (a.flags() & py::array::f_style) != 0};
+  for (py::ssize_t k = 0; k < a.ndim(); ++k)
+    from.shape.push_back(static_cast<unsigned long>(a.shape(k)));
+  // A 0-d array is 1x1 and a 1-d array of n a 1xn row, as [1, 2, 3] is written
+  // in the language.
+  std::vector<unsigned long> dims = from.shape;
+  if (dims.size() < 2) dims.insert(dims.begin(), 2 - dims.size(), 1);
   lc::ArraySize const size(dims.data(), dims.size());
   auto build = [&] {
     return lc::type::dispatch(id, [&](auto t) -> ValueData {
-      return ValueData(copy_in<typename decltype(t)::type>(a, size));
+      return ValueData(copy_in<typename decltype(t)::type>(from, size));
     });
   };
   if (size.numElements() >= kReleaseElements) {
-    // The array stays referenced by `a`; the copy needs no Python object.
+    // `a` keeps the elements alive; the copy touches no Python object.
     py::gil_scoped_release unlocked;
     return build();
   }
