@@ -194,10 +194,17 @@ Value value_of(py::handle data) {
 
 namespace {
 
+// f(array) for the value's array: the one place that reaches the data's
+// alternatives, through ValueData's member visit until a free visit replaces it.
+template <class F>
+decltype(auto) with_array(Value const& v, F&& f) {
+  return v.data().visit(std::forward<F>(f));
+}
+
 // A read-only NumPy array over the value's elements, which a copy of the
 // library's array handle keeps alive for as long as NumPy holds the view.
 py::array array_of(Value const& v) {
-  return v.data().visit([](auto const& a) -> py::array {
+  return with_array(v, [](auto const& a) -> py::array {
     using T = typename std::decay_t<decltype(a)>::value_type;
     std::vector<py::ssize_t> shape, strides;
     py::ssize_t stride = sizeof(T);
@@ -223,7 +230,7 @@ py::object item_of(Value const& v) {
   if (v.data().size().numElements() != 1)
     throw py::value_error("item() needs a value of one element, not " +
                           std::to_string(v.data().size().numElements()));
-  return v.data().visit([](auto const& a) -> py::object { return py::cast(*a.begin()); });
+  return with_array(v, [](auto const& a) -> py::object { return py::cast(*a.begin()); });
 }
 
 RefArg scalar_index(unsigned long position) {
