@@ -16,6 +16,7 @@
 #include <data2/core/hash.hpp>
 #include <data2/core/indexing.hpp>
 #include <data2/core/messages.hpp>
+#include <data2/core/names.hpp>
 #include <data2/core/op.hpp>
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>

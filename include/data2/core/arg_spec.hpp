@@ -61,3 +61,6 @@ DATA2_CORE_API bool equal_ignore_annotation(ArgSpec const& a, ArgSpec const& b);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, ArgSpec const& a);
 
 }  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::ArgSpec);

@@ -345,3 +345,6 @@ DATA2_CORE_API std::ostream& operator<<(std::ostream& os, ConvertUnit const& e);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, ColonLength const& e);
 
 }  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::ConstantExpr);

@@ -417,3 +417,8 @@ DATA2_CORE_API void strip_annotation_inplace(Arguments& a);
 DATA2_CORE_API bool equal_ignore_annotation(Arguments const& a, Arguments const& b);
 
 }  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::Expr);
+DATA2_CORE_STD_HASH(data2::core::Argument);
+DATA2_CORE_STD_HASH(data2::core::Arguments);

@@ -121,3 +121,15 @@ inline void put_double(Sink& sink, double v) {
 }
 
 }  // namespace data2::core
+
+// std::hash for a type of the node protocol, by its hash_value, so that the
+// type can key the standard unordered containers. Used once per type, at the
+// end of the header that declares it and outside every namespace:
+//   DATA2_CORE_STD_HASH(data2::core::Expr);
+#define DATA2_CORE_STD_HASH(type)                     \
+  template <>                                         \
+  struct std::hash<type> {                            \
+    std::size_t operator()(type const& v) const {     \
+      return static_cast<std::size_t>(hash_value(v)); \
+    }                                                 \
+  }

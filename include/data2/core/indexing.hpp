@@ -98,3 +98,6 @@ DATA2_CORE_API Value subsasgn(Value const& target, RefArgs const& subscripts,
                               Value const& assigned);
 
 }  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::RefArg);

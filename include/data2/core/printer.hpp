@@ -29,6 +29,9 @@ DATA2_CORE_API void out(std::ostream& os, unsigned long precedence, unsigned lon
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Expr const& e);
 DATA2_CORE_API std::string to_string(Expr const& e);
 
+// An operator application and a string literal as their Expr prints them.
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, OpExpr const& e);
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, StringExpr const& s);
 // An expression argument at the outermost level, a colon as ":".
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Argument const& a);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Colon const& c);

@@ -159,3 +159,6 @@ class DATA2_CORE_API ValueTokensToValue : public units2::core::ContextGetter {
 };
 
 }  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::ValueToken);

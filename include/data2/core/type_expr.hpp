@@ -174,3 +174,15 @@ DATA2_CORE_API std::ostream& operator<<(std::ostream& os, SizeExpr const& e);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, SizeOf const& e);
 
 }  // namespace data2::core
+
+// The top-level form of a data-type expression; its alternatives print through it.
+namespace data2::core {
+inline std::ostream& operator<<(std::ostream& os, DataTypeExpr const& e) {
+  return output(os, e, ~std::uint64_t{0}, 0);
+}
+}  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::TypeExpr);
+DATA2_CORE_STD_HASH(data2::core::DataTypeExpr);
+DATA2_CORE_STD_HASH(data2::core::SizeExpr);

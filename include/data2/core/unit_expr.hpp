@@ -108,3 +108,6 @@ DATA2_CORE_API std::ostream& operator<<(std::ostream& os, UnitOf const& e);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, TimeUnit const& e);
 
 }  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::UnitExpr);

@@ -300,3 +300,7 @@ DATA2_CORE_API std::u16string to_user_string(Type const& t);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Type const& t);
 
 }  // namespace data2::core
+
+// ---- std::hash: keys of the standard unordered containers
+DATA2_CORE_STD_HASH(data2::core::ValueData);
+DATA2_CORE_STD_HASH(data2::core::Value);

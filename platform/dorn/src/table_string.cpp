@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <ostream>
 #include <vector>
 
 namespace dorn {
@@ -322,6 +323,8 @@ MessageException id_path_too_short(std::size_t minimum, std::size_t actual) {
 }
 
 }  // namespace detail
+
+std::ostream& operator<<(std::ostream& os, TableString const& s) { return os << s.view(); }
 
 std::string lower(std::string_view text) {
   std::string out(text);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -302,6 +303,8 @@ Factors::Factors(Map&& factors) {
 }
 
 Factors::operator std::string() const { return detail::canonical_text(map_); }
+
+std::ostream& operator<<(std::ostream& os, Factors const& f) { return os << std::string(f); }
 
 Factors::operator std::u16string() const {
   std::string const text = detail::canonical_text(map_);

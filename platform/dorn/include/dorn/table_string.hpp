@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ class BasicTableString<char> {
 using TableString = BasicTableString<char>;
 
 inline std::size_t hash_value(TableString const& s) noexcept { return s.hash(); }
+// The bytes as they are (identifiers and number strings too), honouring the
+// stream's width as a string would.
+std::ostream& operator<<(std::ostream& os, TableString const& s);
 
 namespace detail {
 struct ZelIdCheck;
@@ -139,4 +143,8 @@ struct std::hash<dorn::TableString> {
 template <>
 struct std::hash<dorn::ZelId> {
   std::size_t operator()(dorn::ZelId const& s) const noexcept { return s.hash(); }
+};
+template <>
+struct std::hash<dorn::NumberString> {
+  std::size_t operator()(dorn::NumberString const& s) const noexcept { return s.hash(); }
 };

@@ -88,6 +88,9 @@ class Factors {
   Map map_;
 };
 
+// The canonical text.
+std::ostream& operator<<(std::ostream& os, Factors const& f);
+
 // The base quantities that dimensions are counted in. Plane angle is its own
 // base, so that rad, deg and rpm convert among themselves but never silently
 // into dimensionless numbers or Hz.
