@@ -1,9 +1,13 @@
 // Unit conversion of values: linear (scale only) or affine (scale and the
 // offsets of scales such as degrees Celsius), with the mode's text form.
 //
-//   units2::core::Expr degF(units2::core::ContextGetter(), units2::core::Factors("degF"));
-//   data2::core::Value f = data2::core::convert(celsius, degF, data2::core::linear_affine::AFFINE);
-//   auto mode = data2::core::linear_affine::from("affine");   // AFFINE
+//   using namespace data2::core;
+//   units2::core::ContextGetter units;
+//   units2::core::Expr degC(units, units2::core::Factors("degC"));
+//   units2::core::Expr degF(units, units2::core::Factors("degF"));
+//   Value boiling(ValueData(lang::core::Array<double>(lang::core::ArraySize{1, 1}, {100})), degC);
+//   Value f = convert(boiling, degF, linear_affine::AFFINE);   // 212 degF
+//   linear_affine::Id mode = linear_affine::from("affine");    // AFFINE
 #pragma once
 
 #include <data2/core/export.hpp>

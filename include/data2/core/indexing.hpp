@@ -3,9 +3,12 @@
 // subscript indexes the elements in linear order, several index by dimension,
 // the last one spanning all later dimensions.
 //
-//   using data2::core::RefArg;
-//   data2::core::Value col = data2::core::subsref(a, {RefArg(), RefArg(two)});          // a(:, 2)
-//   data2::core::Value b = data2::core::subsasgn(a, {RefArg(five)}, x);                 // a(5) = x
+//   using namespace data2::core;
+//   lang::core::Array<double> elements(lang::core::ArraySize{2, 3}, {1, 2, 3, 4, 5, 6});
+//   Value a(ValueData(elements), dimensionless());                          // [1 3 5; 2 4 6]
+//   Value two(ValueData(lang::core::Array<double>({1, 1}, {2})), dimensionless());
+//   Value col = subsref(a, {RefArg(), RefArg(two)});                        // a(:, 2): [3; 4]
+//   Value b = subsasgn(a, {RefArg(), RefArg(two)}, two);                    // a(:, 2) = 2
 #pragma once
 
 #include <data2/core/alternatives.hpp>

@@ -2,8 +2,11 @@
 // meant for users. Each is thrown as a dorn::MessageException; callers match
 // on component(), key() and arguments().
 //
-//   try { data2::core::parse_expr("1 +"); }
-//   catch (dorn::MessageException const& e) { assert(e.key() == "SyntaxError"); }
+//   try {
+//     data2::core::parse_expr("1 +");
+//   } catch (dorn::MessageException const& e) {
+//     bool syntax = e.key() == "SyntaxError";   // true
+//   }
 #pragma once
 
 #include <dorn/message.hpp>

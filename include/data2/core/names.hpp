@@ -1,7 +1,6 @@
 // Checked names for building trees and values by hand: identifiers, the exact
-// texts of number literals, and the dimensionless unit. Each text is checked
-// as the expression reader checks it, so a tree built from these prints as
-// text that reads back to an equal tree.
+// texts of number literals, and the dimensionless unit. A text that is not an
+// identifier or a number literal is rejected here, not when the tree is used.
 //
 //   dorn::ZelId x = data2::core::identifier("x");
 //   dorn::NumberString one = data2::core::number_string("1");

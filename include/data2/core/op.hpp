@@ -2,9 +2,10 @@
 // operand count, host-language function name, printing template and token.
 // Precedence 1 binds tightest; the printer and the parser both read this table.
 //
-//   auto n = data2::core::op::arity(data2::core::op::COLON3);      // 3
+//   auto n = data2::core::op::arity(data2::core::op::COLON3);               // 3
 //   std::string const& t = data2::core::op::text(data2::core::op::DOTMUL);  // ".*"
-//   std::ostringstream os; os << data2::core::op::DOTPOWER;         // "dotpower"
+//   std::ostringstream os;
+//   os << data2::core::op::DOTPOWER;                                        // "dotpower"
 #pragma once
 
 #include <data2/core/export.hpp>

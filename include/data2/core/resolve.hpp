@@ -4,6 +4,7 @@
 // every such reference whose arguments read back as a value into a
 // ConcreteValueExpr again, and rebuilds everything else unchanged.
 //
+//   using namespace data2::core;
 //   Expr e = parse_expr("2 * quorlex.ConcreteValue('double', 2, 1, 1, 2.5, 'm')");
 //   Expr r = resolve_concrete_values(e, ValueTokensToValue());
 //   // r is 2 * <ConcreteValueExpr of 2.5 m>; e is unchanged

@@ -1,10 +1,14 @@
 // Value tokens: the flat text form in which a Value travels through expression
 // text. A token is a string token (an element type name, a unit text) or a
-// numeric token (the written form of one number); a value becomes the list
-//   type name, d, n1 ... nd, the N elements in storage order, unit text
-// and ValueTokensToValue reads such a list back. as_zel (and operator<<)
-// render one token as expression text: numbers as written, strings quoted.
+// numeric token (the written form of one number); a value becomes the list of
+// its type name, its number of dimensions d, the d extents, its N elements in
+// storage order and its unit text, and ValueTokensToValue reads such a list
+// back. as_zel (and operator<<) render one token as expression text: numbers
+// as written, strings quoted.
 //
+//   using namespace data2::core;
+//   units2::core::Expr metre(units2::core::ContextGetter(), units2::core::Factors("m"));
+//   Value v(ValueData(lang::core::Array<double>(lang::core::ArraySize{1, 1}, {2.5})), metre);
 //   std::vector<ValueToken> t = value_to_value_tokens(v);   // 'double', 2, 1, 1, 2.5, 'm'
 //   std::string arg = as_zel(t.front());                    // "'double'"
 //   boost::optional<Value> back = ValueTokensToValue()(t);  // equal to v

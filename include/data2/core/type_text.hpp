@@ -5,7 +5,8 @@
 //
 //   data2::core::TypeParser parse;
 //   data2::core::Type t = parse("<<double, <2, 3>, 'm/s'>>");
-//   std::ostringstream os;  os << t;   // reads back through parse to an equal Type
+//   std::ostringstream os;
+//   os << t;   // "<<double, <2, 3>, 'm/s'>>", which parse reads back to an equal Type
 #pragma once
 
 #include <data2/core/export.hpp>

@@ -4,9 +4,10 @@
 // a unit; both are built only through the unit rule: the unit must be valid,
 // and only double elements may carry a unit with factors.
 //
-//   data2::core::Value v(lang::core::Array<double>(lang::core::ArraySize{1, 2}, {3, 1}), unit);
+//   lang::core::Array<double> elements(lang::core::ArraySize{1, 2}, {3, 1});
+//   data2::core::Value v(data2::core::ValueData(elements), data2::core::dimensionless());
 //   lang::core::Array<unsigned long> pos = data2::core::subsindex(v, false);   // [2 0]
-//   std::u16string text = data2::core::to_user_string(v);   // the array text, "{...}" with a unit
+//   std::u16string text = data2::core::to_user_string(v);                      // u"[3 1]"
 #pragma once
 
 #include <data2/core/alternatives.hpp>
