@@ -15,8 +15,7 @@ set(not_compiled
   shared_vector.hpp
   type_expr.hpp
   unit_expr.hpp
-  export.hpp          # declarations that show the macro, not statements
-  relatable.hpp       # declares classes, which a test body cannot hold
+  export.hpp          # declarations that show the macro, not code to run
 )
 
 # The lines of a text as a list, with the characters that a list would take

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cassert>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -20,6 +21,18 @@ std::string text_of(data2::core::Value const& v) {
 
 std::vector<unsigned long> elements_of(lang::core::Array<unsigned long> const& a) {
   return {a.begin(), a.end()};
+}
+
+// The ordering mixins' example declares its records at namespace scope.
+struct Colon : dorn::TupleWrapper<Colon> {};  // no members
+struct Span : dorn::TupleWrapper<Span, int, int> {
+  using TupleWrapper::TupleWrapper;
+};
+
+TEST(HeaderExamples, Relatable) {
+  assert(Colon() == Colon() && Span(1, 2) < Span(1, 3));
+  EXPECT_TRUE(Colon() == Colon() && Span(1, 2) < Span(1, 3));
+  EXPECT_TRUE(Span(1, 3) > Span(1, 2) && Span(2, 0) >= Span(1, 9) && !(Span(1, 2) < Span(1, 2)));
 }
 
 TEST(HeaderExamples, Umbrella) {

@@ -34,8 +34,8 @@ TEST(Names, IdentifiersAreThoseTheReaderMakes) {
   for (char const* text : {"x", "gain_2", "A", "quorlex"}) {
     dorn::ZelId const id = identifier(text);
     EXPECT_EQ(id.view(), text);
-    auto const& ref = data2::core::get<data2::core::VarExpr>(data2::core::parse_expr(text));
-    EXPECT_EQ(ref.entries()[0].id(), id) << text;
+    data2::core::Expr const read = data2::core::parse_expr(text);
+    EXPECT_EQ(data2::core::get<data2::core::VarExpr>(read).entries()[0].id(), id) << text;
   }
 }
 

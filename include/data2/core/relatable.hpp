@@ -6,8 +6,10 @@
 // dorn::TupleWrapper<Derived, Members...> is a record whose compare runs over
 // its members in order, and whose equality comes from that compare.
 //
-//   struct Colon : dorn::TupleWrapper<Colon> {};          // no members
-//   struct Span : dorn::TupleWrapper<Span, int, int> { using TupleWrapper::TupleWrapper; };
+//   struct Colon : dorn::TupleWrapper<Colon> {};  // no members
+//   struct Span : dorn::TupleWrapper<Span, int, int> {
+//     using TupleWrapper::TupleWrapper;
+//   };
 //   assert(Colon() == Colon() && Span(1, 2) < Span(1, 3));
 #pragma once
 
