@@ -2,12 +2,12 @@
 // application and a string literal print as the Expr that holds them, a
 // data-type expression's alternatives as the data-type expression, and the
 // foundation's strings and the unit library's factors as their texts, also
-// where every data2::core operator<< is in scope.
+// where every data2::core operator<< is in scope. (That these texts ignore the
+// stream's flags is checked with the other stand-in texts.)
 #include <data2/core.hpp>
 
 #include <gtest/gtest.h>
 
-#include <iomanip>
 #include <sstream>
 #include <string>
 
@@ -67,10 +67,6 @@ TEST(TextForms, FoundationStringsAsTheirText) {
   EXPECT_EQ(printed(number_string("2.50")), "2.50");
   EXPECT_EQ(printed(units2::core::ExprString("m/s")), "m/s");
   EXPECT_EQ(printed(dorn::TableString()), "");
-  std::ostringstream os;
-  os << std::setw(6) << std::left << identifier("ab") << '|' << std::setw(4) << std::right
-     << number_string("1");
-  EXPECT_EQ(os.str(), "ab    |   1");
 }
 
 TEST(TextForms, FactorsAsTheirCanonicalText) {

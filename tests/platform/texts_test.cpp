@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <dorn/table_string.hpp>
 #include <lang/core/accum.hpp>
 #include <lang/core/array.hpp>
 #include <lang/core/array_size.hpp>
@@ -118,6 +119,9 @@ std::vector<Case> cases() {
       {"accumulation name", streamed(lc::accum::CUMSUM), "cumsum"},
       {"unit with exponents", streamed(unit("m^1000/s^(1/2)")), "m^1000/s^(1/2)"},
       {"dimensionless unit", streamed(unit("1")), "1"},
+      {"unit factors", streamed(units2::core::Factors("s^(1/2)*m^1000")), "m^1000*s^(1/2)"},
+      {"identifier", streamed(dorn::detail::ZelIdCheck{}("gain_1000", 9)), "gain_1000"},
+      {"number string", streamed(dorn::detail::NumberStringCheck{}("-1234.5e3", 9)), "-1234.5e3"},
       {"message with counts",
        [](std::ostream& os) {
          std::string const what = lc::InvalidExpressionsN(1000, 1234567).what();

@@ -324,7 +324,9 @@ MessageException id_path_too_short(std::size_t minimum, std::size_t actual) {
 
 }  // namespace detail
 
-std::ostream& operator<<(std::ostream& os, TableString const& s) { return os << s.view(); }
+std::ostream& operator<<(std::ostream& os, TableString const& s) {
+  return os.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);

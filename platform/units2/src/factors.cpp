@@ -304,7 +304,10 @@ Factors::Factors(Map&& factors) {
 
 Factors::operator std::string() const { return detail::canonical_text(map_); }
 
-std::ostream& operator<<(std::ostream& os, Factors const& f) { return os << std::string(f); }
+std::ostream& operator<<(std::ostream& os, Factors const& f) {
+  std::string const text(f);
+  return os.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
 
 Factors::operator std::u16string() const {
   std::string const text = detail::canonical_text(map_);

@@ -66,8 +66,8 @@ class BasicTableString<char> {
 using TableString = BasicTableString<char>;
 
 inline std::size_t hash_value(TableString const& s) noexcept { return s.hash(); }
-// The bytes as they are (identifiers and number strings too), honouring the
-// stream's width as a string would.
+// The bytes as they are (identifiers and number strings too), written
+// unformatted: the stream's fill and width neither reach them nor are used up.
 std::ostream& operator<<(std::ostream& os, TableString const& s);
 
 namespace detail {

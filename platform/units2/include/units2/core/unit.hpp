@@ -88,7 +88,7 @@ class Factors {
   Map map_;
 };
 
-// The canonical text.
+// The canonical text, written unformatted as the unit's is.
 std::ostream& operator<<(std::ostream& os, Factors const& f);
 
 // The base quantities that dimensions are counted in. Plane angle is its own
