@@ -73,8 +73,8 @@ class UnitCheck {
     return at->second;
   }
 
-  // Children go on the stack last first, so that they come off in text order;
-  // a binding's unit comes after its expression.
+  // Children are listed in text order (a binding's unit after its expression)
+  // and go on the stack the other way round, so that they come off in order.
   void push_children(core::Expr const& x) {
     std::size_t const mark = stack_.size();
     auto push = [&](core::Expr const& child) { stack_.emplace_back(&child, false); };
@@ -92,8 +92,8 @@ class UnitCheck {
             for (core::Row const& row : node.rows())
               for (core::Expr const& element : row.exprs()) push(element);
           } else if constexpr (std::is_same_v<T, core::UnitBindExpr>) {
-            stack_.emplace_back(&x, true);
             push(node.expr());
+            stack_.emplace_back(&x, true);
           }
         },
         x);

@@ -270,7 +270,8 @@ CLI::Option* add_inputs(CLI::App& sub, std::string const& name, std::vector<std:
 
 bool usage_instead_of_terminal(CLI::App const& sub) {
   if (::isatty(STDIN_FILENO) == 0) return false;
-  std::cerr << sub.help() << "\nNo input named, and standard input is a terminal.\n";
+  std::string const parent = sub.get_parent() != nullptr ? sub.get_parent()->get_name() : "";
+  std::cerr << sub.help(parent) << "\nNo input named, and standard input is a terminal.\n";
   return true;
 }
 

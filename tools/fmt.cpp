@@ -150,6 +150,7 @@ void rewrite(Session& s, Formatter& f, std::string const& name) {
     return s.error(Where{name}, "cannot rewrite '" + name + "': not a regular file", place);
 
   Rewrite out(real.get());
+  bool changed = false;
   LineReader in(fd);
   std::string line;
   try {
@@ -165,14 +166,15 @@ void rewrite(Session& s, Formatter& f, std::string const& name) {
       if (!out.started() && (text != line || !in.newline())) out.start(fd, in.offset());
       if (out.started()) out.write(text);
     }
-    if (out.started()) out.commit(st);
+    changed = out.started();
+    if (changed) out.commit(st);
   } catch (std::system_error const& e) {
     return s.error(Where{name}, failure("cannot read", name, e.code().value()), place);
   } catch (std::runtime_error const& e) {
     return s.error(Where{name}, std::string(e.what()) + " (file left unchanged)", place);
   }
   if (s.json()) {
-    place["changed"] = out.started();
+    place["changed"] = changed;
     s.emit(place);
   }
 }
