@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -250,6 +251,11 @@ namespace {
 constexpr char kBracketMark = '\x1f';  // a control byte no one types
 }
 
+std::string without_marks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), kBracketMark), text.end());
+  return text;
+}
+
 std::vector<std::string> keep_brackets(int argc, char const* const* argv) {
   std::vector<std::string> args;
   for (int i = argc - 1; i > 0; --i) {  // CLI11 takes its arguments last first
@@ -401,7 +407,9 @@ units2::core::Expr resolve_unit(std::string const& text) {
 std::string value_text(core::Value const& v) {
   auto const* a = std::get_if<lang::core::Array<double>>(&v.data().data());
   lang::core::ArraySize const& size = v.data().size();
-  if (a == nullptr || size.size() != 2) {
+  // A literal holds two dimensions, and an empty one only as [] (0x0).
+  bool const literal = a != nullptr && size.size() == 2 && (size(0) == 0) == (size(1) == 0);
+  if (!literal) {
     std::ostringstream os;
     os << v;
     return os.str();

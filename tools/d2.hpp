@@ -156,6 +156,8 @@ class Session {
 // the positional inputs of a subcommand (add_inputs) take the mark off again,
 // so that every input arrives as written.
 std::vector<std::string> keep_brackets(int argc, char const* const* argv);
+// A text (an error message of CLI11's) with the marks taken out.
+std::string without_marks(std::string text);
 CLI::Option* add_inputs(CLI::App& sub, std::string const& name, std::vector<std::string>& into,
                         std::string const& description);
 

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("d2 ") + data2::core::version(),
                        "Print the library version and exit");
   app.require_subcommand(0, 1);
+  app.failure_message([](CLI::App const* a, CLI::Error const& e) {
+    return d2::without_marks(CLI::FailureMessage::simple(a, e));
+  });
   app.footer(
       "Each subcommand has --help. Expressions are read one per line; a subcommand reads\n"
       "standard input when no file or value is named.");

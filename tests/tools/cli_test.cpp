@@ -61,12 +61,14 @@ TEST(Tool, BadCommandLinesExitWithTwo) {
       {{"units", "m", "s", "kg"}, "name two units"},
       {{"convert", "5"}, "name a VALUE"},
       {{"colon", "--type", "logical", "1:2"}, "logical"},
+      {{"colon", "--type", "[1, 2]", "1:2"}, "[1, 2]"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.says);
     auto const res = run(c.args, "1\n");
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find(c.says), std::string::npos) << res.err;
+    EXPECT_EQ(res.err.find('\x1f'), std::string::npos) << "a mark of the argument reader";
     EXPECT_EQ(res.out, "");
   }
 }
