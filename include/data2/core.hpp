@@ -15,6 +15,7 @@
 #include <data2/core/expr.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/indexing.hpp>
+#include <data2/core/literal.hpp>
 #include <data2/core/messages.hpp>
 #include <data2/core/names.hpp>
 #include <data2/core/op.hpp>

@@ -1,3 +1,4 @@
+#include "conversion_table.hpp"
 #include "indexing_helpers.hpp"
 
 #include <data2/core/convert.hpp>
@@ -14,12 +15,6 @@ namespace {
 using namespace d2test;
 using data2::core::convert;
 namespace la = data2::core::linear_affine;
-
-// x * a and then + b, each rounded on its own.
-double two_roundings(double x, double a, double b) {
-  volatile double t = x * a;
-  return t + b;
-}
 
 TEST(LinearAffine, FromText) {
   EXPECT_EQ(la::from("linear"), la::LINEAR);
@@ -68,24 +63,10 @@ TEST(Convert, SameUnitReturnsTheValueItself) {
   EXPECT_TRUE(convert(m, unit("m"), la::LINEAR).same_record(m));
 }
 
-// Elements of every case below, chosen so that some of them round
-// differently when scale and offset are fused into one operation.
-std::vector<double> const samples = {0,   100,     -40,   0.1,    0.3, 1e-3, 37.77777777777778,
-                                     451, -273.15, 1e300, 123.456};
-
 TEST(Convert, ScaleAndOffsetAsTwoRoundings) {
-  struct Case {
-    char const* from;
-    char const* to;
-    la::Id mode;
-  };
-  Case const cases[] = {
-      {"km", "m", la::LINEAR},      {"m", "mm", la::AFFINE},      {"km/h", "m/s", la::LINEAR},
-      {"degC", "degF", la::AFFINE}, {"degF", "degC", la::AFFINE}, {"degC", "K", la::AFFINE},
-      {"K", "degC", la::AFFINE},    {"degF", "K", la::AFFINE},    {"degC", "degF", la::LINEAR},
-  };
+  std::vector<double> const& samples = d2test::conversion_samples();
   bool fusedWouldDiffer = false;
-  for (Case const& c : cases) {
+  for (d2test::Conversion const& c : d2test::conversions()) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
     Value const v = dbl({1, samples.size()}, samples, unit(c.from));
     Snapshot const before(v);

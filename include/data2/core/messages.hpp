@@ -67,6 +67,21 @@ struct InvalidLinearAffineSpecification : MsgID {
     addArgument(std::move(text));
   }
 };
+struct NotALiteral : MsgID {
+  explicit NotALiteral(std::string part) : MsgID(kValueComponent, "NotALiteral") {
+    addArgument(std::move(part));
+  }
+};
+struct RaggedMatrixLiteral : MsgID {
+  RaggedMatrixLiteral(std::string matrix, std::int64_t row, std::int64_t length,
+                      std::int64_t firstLength)
+      : MsgID(kValueComponent, "RaggedMatrixLiteral") {
+    addArgument(std::move(matrix));
+    addArgument(row);
+    addArgument(length);
+    addArgument(firstLength);
+  }
+};
 }  // namespace value
 
 namespace ref {

@@ -155,6 +155,11 @@ constexpr Entry kCatalog[] = {
     {kValue, "InvalidIndexValue", "Index values must be positive whole numbers."},
     {kValue, "InvalidLinearAffineSpecification",
      "The conversion mode '{0}' is not valid; use 'linear' or 'affine'."},
+    {kValue, "NotALiteral",
+     "'{0}' is not a literal value: only numbers, signed numbers, matrices of them and one "
+     "unit binding around them are."},
+    {kValue, "RaggedMatrixLiteral",
+     "The rows of the matrix '{0}' differ in length: row {1} has {2} element(s), row 1 has {3}."},
     {kRef, "InvalidEmptyIndexing", "Indexing needs at least one subscript."},
     {kRef, "IndexExceedsMatrixDimensions", "The index exceeds the dimensions of the array."},
     {kRef, "IndexedArrayCannotBeResized",
