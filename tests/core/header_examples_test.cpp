@@ -189,4 +189,13 @@ TEST(HeaderExamples, Messages) {
   EXPECT_TRUE(caught);
 }
 
+TEST(HeaderExamples, Literal) {
+  data2::core::LiteralReader read;
+  data2::core::Value v = read(data2::core::parse_expr("{[0, 37, 100], 'degC'}"));   // 1x3, degC
+  EXPECT_EQ(v.data().size().numElements(), 3u);
+  EXPECT_THROW(
+      read(data2::core::parse_expr("x + 1"));   // throws LiteralReader::NotALiteral
+      , data2::core::LiteralReader::NotALiteral);
+}
+
 }  // namespace
