@@ -74,17 +74,21 @@ units2::core::Expr unit_of(Bytes& b, lc::type::Id id) {
 
 Value value_of(Bytes& b) {
   auto const id = static_cast<lc::type::Id>(b.next() % 4);
-  ValueData data(id, size_of(b));
-  data.visit([&](auto& a) {
-    using T = std::decay_t<decltype(*a.begin())>;
-    for (auto& x : a) {
-      double const d = number(b);
-      if constexpr (std::is_same_v<T, double>)
-        x = d;
-      else if (std::isfinite(d) && d >= 0 && d < 1e9)
-        x = static_cast<T>(d);
-    }
-  });
+  ValueData const zeros(id, size_of(b));
+  ValueData data = visit(
+      [&](auto const& z) -> ValueData {
+        auto a = z;
+        using T = std::decay_t<decltype(*a.begin())>;
+        for (auto& x : a) {
+          double const d = number(b);
+          if constexpr (std::is_same_v<T, double>)
+            x = d;
+          else if (std::isfinite(d) && d >= 0 && d < 1e9)
+            x = static_cast<T>(d);
+        }
+        return a;
+      },
+      zeros);
   return Value(data, unit_of(b, id));
 }
 
@@ -151,14 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   std::optional<Value> const back = attempt([&] { return subsref(*out, subs); });
   fuzz::check(back.has_value());
   if (count(*back) == count(*assigned))
-    fuzz::check(back->data().visit([&](auto const& x) {
-      return assigned->data().visit([&](auto const& y) {
-        if constexpr (std::is_same_v<decltype(x), decltype(y)>)
-          return std::equal(x.begin(), x.end(), y.begin(),
-                            [](auto p, auto q) { return p == q || (p != p && q != q); });
-        else
-          return false;
-      });
-    }));
+    fuzz::check(visit(
+        [&](auto const& x) {
+          return visit(
+              [&](auto const& y) {
+                if constexpr (std::is_same_v<decltype(x), decltype(y)>)
+                  return std::equal(x.begin(), x.end(), y.begin(),
+                                    [](auto p, auto q) { return p == q || (p != p && q != q); });
+                else
+                  return false;
+              },
+              assigned->data());
+        },
+        back->data()));
   return 0;
 }

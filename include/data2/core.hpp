@@ -6,7 +6,8 @@
 //   std::string text = data2::core::to_string(e);   // "a * 2"
 #pragma once
 
-#include <data2/core/alternatives.hpp>
+#include <data2/core/family.hpp>
+#include <data2/core/record.hpp>
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/colon.hpp>
 #include <data2/core/constant_expr.hpp>

@@ -27,7 +27,7 @@ ConstantExprs single(T const& node) {
 }  // namespace
 
 bool is_scalar_constant(ConstantExpr const& e) {
-  auto const* c = std::get_if<lang::core::Constant>(&e.value());
+  auto const* c = get_if<lang::core::Constant>(&e);
   return c && lang::core::value_type(*c).id() == lang::core::type_kind::SCALAR;
 }
 
@@ -55,73 +55,80 @@ ColonLength operands(ColonLength const&, ConstantExprs const& children) {
 }
 
 ConstantExprs operands(ConstantExpr const& e) {
-  return e.visit([](auto const& x) -> ConstantExprs {
-    using T = std::decay_t<decltype(x)>;
-    if constexpr (std::is_same_v<T, E::Op> || std::is_same_v<T, E::Concatenate>) {
-      return static_cast<ConstantExprs const&>(x.operands());
-    } else if constexpr (std::is_same_v<T, E::Accum> || std::is_same_v<T, E::Extrema> ||
-                         std::is_same_v<T, E::Reshape> || std::is_same_v<T, E::Repmat> ||
-                         std::is_same_v<T, E::Conversion> || std::is_same_v<T, E::ToArray>) {
-      return single(x);
-    } else if constexpr (std::is_same_v<T, E::Conditional> || std::is_same_v<T, E::BlockIndex>) {
-      // A new list, so that the node's own fixed-length vector is never handed out.
-      ConstantExprs out;
-      for (auto const& c : x.operands()) out.push_back(c);
-      return out;
-    } else if constexpr (std::is_same_v<T, E::ArrayIndex> || std::is_same_v<T, E::ScalarIndex>) {
-      lang::core::tmpl::Expressions1<E> out(x.array());
-      for (auto const& c : x.indices()) out.push_back(c);
-      return static_cast<ConstantExprs&&>(out);
-    } else if constexpr (std::is_same_v<T, ConvertDataType> || std::is_same_v<T, ConvertUnit> ||
-                         std::is_same_v<T, ColonLength>) {
-      return operands(x);
-    } else {
-      return ConstantExprs();
-    }
-  });
+  return visit(
+      [](auto const& x) -> ConstantExprs {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, E::Op> || std::is_same_v<T, E::Concatenate>) {
+          return static_cast<ConstantExprs const&>(x.operands());
+        } else if constexpr (std::is_same_v<T, E::Accum> || std::is_same_v<T, E::Extrema> ||
+                             std::is_same_v<T, E::Reshape> || std::is_same_v<T, E::Repmat> ||
+                             std::is_same_v<T, E::Conversion> || std::is_same_v<T, E::ToArray>) {
+          return single(x);
+        } else if constexpr (std::is_same_v<T, E::Conditional> ||
+                             std::is_same_v<T, E::BlockIndex>) {
+          // A new list, so that the node's own fixed-length vector is never handed out.
+          ConstantExprs out;
+          for (auto const& c : x.operands()) out.push_back(c);
+          return out;
+        } else if constexpr (std::is_same_v<T, E::ArrayIndex> ||
+                             std::is_same_v<T, E::ScalarIndex>) {
+          lang::core::tmpl::Expressions1<E> out(x.array());
+          for (auto const& c : x.indices()) out.push_back(c);
+          return static_cast<ConstantExprs&&>(out);
+        } else if constexpr (std::is_same_v<T, ConvertDataType> || std::is_same_v<T, ConvertUnit> ||
+                             std::is_same_v<T, ColonLength>) {
+          return operands(x);
+        } else {
+          return ConstantExprs();
+        }
+      },
+      e);
 }
 
 ConstantExpr operands(ConstantExpr const& e, ConstantExprs const& children) {
-  return e.visit([&](auto const& x) -> ConstantExpr {
-    using T = std::decay_t<decltype(x)>;
-    std::uint64_t const n = children.size();
-    if constexpr (std::is_same_v<T, E::Op>) {
-      lang::core::tmpl::Expressions1<E> list(children);
-      if (n != lang::core::op::arity(x.op())) throw lang::core::InvalidOpArity(x.op(), n);
-      return E::Op(x.op(), std::move(list));
-    } else if constexpr (std::is_same_v<T, E::Accum> || std::is_same_v<T, E::Extrema>) {
-      N1 one(children);
-      return T(x.kind(), x.dim(), one[0]);
-    } else if constexpr (std::is_same_v<T, E::Reshape> || std::is_same_v<T, E::Repmat>) {
-      N1 one(children);
-      return T(x.size(), one[0]);
-    } else if constexpr (std::is_same_v<T, E::Conversion>) {
-      N1 one(children);
-      return T(x.type(), one[0]);
-    } else if constexpr (std::is_same_v<T, E::ToArray>) {
-      N1 one(children);
-      return T(one[0]);
-    } else if constexpr (std::is_same_v<T, E::Conditional>) {
-      return T(lang::core::tmpl::ExpressionsN<E, 3>(children));
-    } else if constexpr (std::is_same_v<T, E::BlockIndex>) {
-      return T(lang::core::tmpl::ExpressionsN<E, 2>(children));
-    } else if constexpr (std::is_same_v<T, E::ArrayIndex> || std::is_same_v<T, E::ScalarIndex>) {
-      lang::core::tmpl::Expressions1<E> all(children);
-      ConstantExprs rest;
-      for (std::uint64_t i = 1; i < n; ++i) rest.push_back(all[i]);
-      lang::core::tmpl::Expressions1<E> indices(std::move(rest));
-      return T(all[0], std::move(indices));
-    } else if constexpr (std::is_same_v<T, E::Concatenate>) {
-      return T(x.dim(), lang::core::tmpl::Expressions1<E>(children));
-    } else if constexpr (std::is_same_v<T, ConvertDataType> || std::is_same_v<T, ConvertUnit>) {
-      return operands(x, N1(children));
-    } else if constexpr (std::is_same_v<T, ColonLength>) {
-      return operands(x, children);
-    } else {
-      if (n != 0) wrong_count(0, n);
-      return x;
-    }
-  });
+  return visit(
+      [&](auto const& x) -> ConstantExpr {
+        using T = std::decay_t<decltype(x)>;
+        std::uint64_t const n = children.size();
+        if constexpr (std::is_same_v<T, E::Op>) {
+          lang::core::tmpl::Expressions1<E> list(children);
+          if (n != lang::core::op::arity(x.op())) throw lang::core::InvalidOpArity(x.op(), n);
+          return E::Op(x.op(), std::move(list));
+        } else if constexpr (std::is_same_v<T, E::Accum> || std::is_same_v<T, E::Extrema>) {
+          N1 one(children);
+          return T(x.kind(), x.dim(), one[0]);
+        } else if constexpr (std::is_same_v<T, E::Reshape> || std::is_same_v<T, E::Repmat>) {
+          N1 one(children);
+          return T(x.size(), one[0]);
+        } else if constexpr (std::is_same_v<T, E::Conversion>) {
+          N1 one(children);
+          return T(x.type(), one[0]);
+        } else if constexpr (std::is_same_v<T, E::ToArray>) {
+          N1 one(children);
+          return T(one[0]);
+        } else if constexpr (std::is_same_v<T, E::Conditional>) {
+          return T(lang::core::tmpl::ExpressionsN<E, 3>(children));
+        } else if constexpr (std::is_same_v<T, E::BlockIndex>) {
+          return T(lang::core::tmpl::ExpressionsN<E, 2>(children));
+        } else if constexpr (std::is_same_v<T, E::ArrayIndex> ||
+                             std::is_same_v<T, E::ScalarIndex>) {
+          lang::core::tmpl::Expressions1<E> all(children);
+          ConstantExprs rest;
+          for (std::uint64_t i = 1; i < n; ++i) rest.push_back(all[i]);
+          lang::core::tmpl::Expressions1<E> indices(std::move(rest));
+          return T(all[0], std::move(indices));
+        } else if constexpr (std::is_same_v<T, E::Concatenate>) {
+          return T(x.dim(), lang::core::tmpl::Expressions1<E>(children));
+        } else if constexpr (std::is_same_v<T, ConvertDataType> || std::is_same_v<T, ConvertUnit>) {
+          return operands(x, N1(children));
+        } else if constexpr (std::is_same_v<T, ColonLength>) {
+          return operands(x, children);
+        } else {
+          if (n != 0) wrong_count(0, n);
+          return x;
+        }
+      },
+      e);
 }
 
 }  // namespace data2::core

@@ -105,55 +105,58 @@ void shaped_out(std::ostream& os, T const& x, lang::core::keyword::Id id) {
 
 std::ostream& output(std::ostream& os, ConstantExpr const& e, std::uint64_t precedence,
                      std::uint64_t position) {
-  e.visit([&](auto const& x) {
-    using T = std::decay_t<decltype(x)>;
-    if constexpr (std::is_same_v<T, E::Op>) {
-      op_out(os, x, precedence, position);
-    } else if constexpr (std::is_same_v<T, E::Accum> || std::is_same_v<T, E::Extrema>) {
-      reduction_out(os, x);
-    } else if constexpr (std::is_same_v<T, E::Conditional>) {
-      bool const parens = precedence != kTop;
-      if (parens) os << '(';
-      auto const& ops = x.operands();
-      output(os, ops[0], kTop - 1, 0) << " ? ";
-      output(os, ops[1], kTop - 1, 1) << " : ";
-      output(os, ops[2], kTop - 1, 2);
-      if (parens) os << ')';
-    } else if constexpr (std::is_same_v<T, E::BlockIndex>) {
-      output(os, x.operands()[0], 1, 0) << "#[";
-      top(os, x.operands()[1]) << ']';
-    } else if constexpr (std::is_same_v<T, E::ArrayIndex> || std::is_same_v<T, E::ScalarIndex>) {
-      output(os, x.array(), 1, 0) << (std::is_same_v<T, E::ArrayIndex> ? "@[" : "[");
-      list_out(os, x.indices());
-      os << ']';
-    } else if constexpr (std::is_same_v<T, E::Concatenate>) {
-      keyword(os, lang::core::keyword::CAT) << '<' << x.dim() << '>';
-      if (!x.operands().empty()) {
-        os << '(';
-        list_out(os, x.operands());
-        os << ')';
-      }
-    } else if constexpr (std::is_same_v<T, E::Reshape>) {
-      shaped_out(os, x, lang::core::keyword::RESHAPE);
-    } else if constexpr (std::is_same_v<T, E::Repmat>) {
-      shaped_out(os, x, lang::core::keyword::REPMAT);
-    } else if constexpr (std::is_same_v<T, E::Conversion>) {
-      keyword(os, lang::core::keyword::CAST) << '<' << x.type() << ">(";
-      top(os, x.operand()) << ')';
-    } else if constexpr (std::is_same_v<T, E::ToArray>) {
-      if (x.operand().id() == 0) {
-        keyword(os, lang::core::keyword::TO_ARRAY) << '(';
-        top(os, x.operand()) << ')';
-      } else {
-        os << '[';
-        top(os, x.operand()) << ']';
-      }
-    } else if constexpr (std::is_same_v<T, CommensurateUnit>) {
-      output(os, x, precedence, position);
-    } else {
-      os << x;
-    }
-  });
+  visit(
+      [&](auto const& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, E::Op>) {
+          op_out(os, x, precedence, position);
+        } else if constexpr (std::is_same_v<T, E::Accum> || std::is_same_v<T, E::Extrema>) {
+          reduction_out(os, x);
+        } else if constexpr (std::is_same_v<T, E::Conditional>) {
+          bool const parens = precedence != kTop;
+          if (parens) os << '(';
+          auto const& ops = x.operands();
+          output(os, ops[0], kTop - 1, 0) << " ? ";
+          output(os, ops[1], kTop - 1, 1) << " : ";
+          output(os, ops[2], kTop - 1, 2);
+          if (parens) os << ')';
+        } else if constexpr (std::is_same_v<T, E::BlockIndex>) {
+          output(os, x.operands()[0], 1, 0) << "#[";
+          top(os, x.operands()[1]) << ']';
+        } else if constexpr (std::is_same_v<T, E::ArrayIndex> ||
+                             std::is_same_v<T, E::ScalarIndex>) {
+          output(os, x.array(), 1, 0) << (std::is_same_v<T, E::ArrayIndex> ? "@[" : "[");
+          list_out(os, x.indices());
+          os << ']';
+        } else if constexpr (std::is_same_v<T, E::Concatenate>) {
+          keyword(os, lang::core::keyword::CAT) << '<' << x.dim() << '>';
+          if (!x.operands().empty()) {
+            os << '(';
+            list_out(os, x.operands());
+            os << ')';
+          }
+        } else if constexpr (std::is_same_v<T, E::Reshape>) {
+          shaped_out(os, x, lang::core::keyword::RESHAPE);
+        } else if constexpr (std::is_same_v<T, E::Repmat>) {
+          shaped_out(os, x, lang::core::keyword::REPMAT);
+        } else if constexpr (std::is_same_v<T, E::Conversion>) {
+          keyword(os, lang::core::keyword::CAST) << '<' << x.type() << ">(";
+          top(os, x.operand()) << ')';
+        } else if constexpr (std::is_same_v<T, E::ToArray>) {
+          if (x.operand().id() == 0) {
+            keyword(os, lang::core::keyword::TO_ARRAY) << '(';
+            top(os, x.operand()) << ')';
+          } else {
+            os << '[';
+            top(os, x.operand()) << ']';
+          }
+        } else if constexpr (std::is_same_v<T, CommensurateUnit>) {
+          output(os, x, precedence, position);
+        } else {
+          os << x;
+        }
+      },
+      e);
   return os;
 }
 
@@ -161,9 +164,8 @@ std::ostream& operator<<(std::ostream& os, ConstantExpr const& e) { return top(o
 
 std::ostream& operator<<(std::ostream& os, ArgSpec const& a) {
   os << '$';
-  if (auto const* i = std::get_if<ArgIndex>(&a.value()))
-    return os << static_cast<unsigned>(i->position());
-  auto const& z = std::get<dorn::ZelId>(a.value());
+  if (auto const* i = get_if<ArgIndex>(&a)) return os << static_cast<unsigned>(i->position());
+  auto const& z = get<dorn::ZelId>(a);
   return os.write(z.data(), static_cast<std::streamsize>(z.size()));
 }
 
@@ -237,7 +239,7 @@ std::ostream& operator<<(std::ostream& os, ColonLength const& e) {
 // Type expressions -------------------------------------------------------------
 
 std::ostream& operator<<(std::ostream& os, TypeExpr const& e) {
-  e.visit([&](auto const& x) { os << x; });
+  visit([&](auto const& x) { os << x; }, e);
   return os;
 }
 std::ostream& operator<<(std::ostream& os, TypeCtor const& e) {
@@ -247,15 +249,17 @@ std::ostream& operator<<(std::ostream& os, TypeCtor const& e) {
 }
 std::ostream& output(std::ostream& os, DataTypeExpr const& e, std::uint64_t precedence,
                      std::uint64_t position) {
-  e.visit([&](auto const& x) {
-    using T = std::decay_t<decltype(x)>;
-    if constexpr (std::is_same_v<T, ConcreteDataType>)
-      os << x.type();
-    else if constexpr (std::is_same_v<T, DataTypeOf>)
-      os << x;
-    else
-      output(os, x, precedence, position);
-  });
+  visit(
+      [&](auto const& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, ConcreteDataType>)
+          os << x.type();
+        else if constexpr (std::is_same_v<T, DataTypeOf>)
+          os << x;
+        else
+          output(os, x, precedence, position);
+      },
+      e);
   return os;
 }
 std::ostream& operator<<(std::ostream& os, DataTypeOf const& e) {
@@ -272,12 +276,14 @@ std::ostream& output(std::ostream& os, CommonDataType const& e, std::uint64_t,
   return os;
 }
 std::ostream& operator<<(std::ostream& os, SizeExpr const& e) {
-  e.visit([&](auto const& x) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, ConstantExpr>)
-      top(os, x);
-    else
-      os << x;
-  });
+  visit(
+      [&](auto const& x) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, ConstantExpr>)
+          top(os, x);
+        else
+          os << x;
+      },
+      e);
   return os;
 }
 std::ostream& operator<<(std::ostream& os, SizeOf const& e) {
@@ -288,13 +294,15 @@ std::ostream& operator<<(std::ostream& os, SizeOf const& e) {
 
 std::ostream& output(std::ostream& os, UnitExpr const& e, std::uint64_t precedence,
                      std::uint64_t position) {
-  e.visit([&](auto const& x) {
-    using T = std::decay_t<decltype(x)>;
-    if constexpr (std::is_same_v<T, UnitOf> || std::is_same_v<T, TimeUnit>)
-      os << x;
-    else
-      output(os, x, precedence, position);
-  });
+  visit(
+      [&](auto const& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, UnitOf> || std::is_same_v<T, TimeUnit>)
+          os << x;
+        else
+          output(os, x, precedence, position);
+      },
+      e);
   return os;
 }
 std::ostream& operator<<(std::ostream& os, UnitExpr const& e) { return output(os, e, kTop, 0); }

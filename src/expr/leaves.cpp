@@ -1,13 +1,14 @@
-// The leaf alternatives of Expr: number literals, string literals and `end`.
+// The leaf alternatives of Expr: string literals (number literals and `end`
+// need nothing beyond their field lists), and the byte orders of texts.
 #include "expr/nodes.hpp"
 
 #include <stdexcept>
 
+#include "core/record_ops.hpp"
+
 namespace data2::core {
 
-using detail::NodeAccess;
-
-// ---------------------------------------------------------------- SingleQuotedString
+template struct detail::RecordOps<SingleQuotedString::Rec>;
 
 SingleQuotedString::SingleQuotedString(std::string const& text) : rec_(new Rec(text)) {}
 
@@ -15,113 +16,56 @@ SingleQuotedString::SingleQuotedString(char const* text)
     : rec_(text ? new Rec(std::string(text))
                 : throw std::logic_error("basic_string: construction from null is not valid")) {}
 
-SingleQuotedString::SingleQuotedString(SingleQuotedString const& o) noexcept : rec_(o.rec_) {
-  retain(rec_);
-}
-
-SingleQuotedString::SingleQuotedString(SingleQuotedString&& o) noexcept : rec_(o.rec_) {
-  o.rec_ = nullptr;
-}
-
-SingleQuotedString& SingleQuotedString::operator=(SingleQuotedString o) noexcept {
-  std::swap(rec_, o.rec_);
-  return *this;
-}
-
-SingleQuotedString::~SingleQuotedString() { release(rec_); }
-
 std::string const& SingleQuotedString::string() const noexcept { return rec_->text; }
 
 namespace detail {
 
 std::uint8_t compare_signed(char const* a, std::size_t na, char const* b, std::size_t nb) noexcept {
-  std::size_t n = na < nb ? na : nb;
+  std::size_t const n = na < nb ? na : nb;
   for (std::size_t i = 0; i < n; ++i) {
-    auto x = static_cast<signed char>(a[i]), y = static_cast<signed char>(b[i]);
+    auto const x = static_cast<signed char>(a[i]), y = static_cast<signed char>(b[i]);
     if (x != y) return x < y ? 1 : 2;
   }
-  return three_way(na<nb, na> nb);
+  return order(na, nb);
 }
 
-std::uint64_t text_hash(SingleQuotedString const& s) {
-  auto* r = NodeAccess::rec(s);
-  std::uint64_t h = r->hash.get();
-  if (h == 0) {
-    h = combine(0, hash_bytes(r->text.data(), r->text.size()));
-    r->hash.set(h);
-  }
-  return h;
-}
-
-// ---------------------------------------------------------------- number literal (0)
-// Compared as text, not by value: 10 orders before 9, 1 differs from 1.0.
-
-std::uint8_t cmp(dorn::NumberString const& a, dorn::NumberString const& b) {
-  return compare_signed(a, b);
-}
-bool eq(dorn::NumberString const& a, dorn::NumberString const& b) { return a.compare_(b) == 0; }
-std::uint64_t content_hash(dorn::NumberString const& a) { return a.hash(); }
-void fingerprint(Sink& sink, dorn::NumberString const& a) { put_bytes(sink, a.data(), a.size()); }
-void strip(dorn::NumberString&) {}
-bool eia(dorn::NumberString const& a, dorn::NumberString const& b) { return same_bytes(a, b); }
-
-// ---------------------------------------------------------------- string literal (1)
-// Hashes like a record of one field (the text) whose field is a record of one
-// field: combine(0, combine(0, range of the bytes)). Texts order as memcmp.
-
-std::uint8_t cmp(StringExpr const& a, StringExpr const& b) {
-  auto* ra = NodeAccess::rec(a.text());
-  auto* rb = NodeAccess::rec(b.text());
-  if (ra == rb) return 0;
-  std::size_t na = ra->text.size(), nb = rb->text.size();
-  std::size_t n = na < nb ? na : nb;
-  int c = n == 0 ? 0 : std::memcmp(ra->text.data(), rb->text.data(), n);
+std::uint8_t compare_unsigned(char const* a, std::size_t na, char const* b,
+                              std::size_t nb) noexcept {
+  std::size_t const n = na < nb ? na : nb;
+  int const c = n == 0 ? 0 : std::memcmp(a, b, n);
   if (c != 0) return c < 0 ? 1 : 2;
-  return three_way(na<nb, na> nb);
+  return order(na, nb);
 }
 
-bool eq(StringExpr const& a, StringExpr const& b) {
-  if (content_hash(a) != content_hash(b)) return false;
-  auto* ra = NodeAccess::rec(a.text());
-  auto* rb = NodeAccess::rec(b.text());
-  return ra == rb || ra->text == rb->text;
+std::uint8_t leaf_cmp(Ref<SingleQuotedString const> a, Ref<SingleQuotedString const> b) noexcept {
+  if (NodeAccess::record(*a.v).same(NodeAccess::record(*b.v))) return 0;
+  std::string const &x = a.v->string(), &y = b.v->string();
+  return compare_unsigned(x.data(), x.size(), y.data(), y.size());
 }
 
-std::uint64_t content_hash(StringExpr const& a) {
-  HashCache const& c = NodeAccess::cache(a);
-  std::uint64_t h = c.get();
+bool leaf_eq(Ref<SingleQuotedString const> a, Ref<SingleQuotedString const> b) noexcept {
+  return NodeAccess::record(*a.v).same(NodeAccess::record(*b.v)) || a.v->string() == b.v->string();
+}
+
+bool leaf_eia(Ref<SingleQuotedString const> a, Ref<SingleQuotedString const> b) noexcept {
+  return a.v->string() == b.v->string();
+}
+
+std::uint64_t leaf_hash(Ref<SingleQuotedString const> a) noexcept {
+  SingleQuotedString::Rec const& r = *NodeAccess::record(*a.v).get();
+  std::uint64_t h = r.hash.get();
   if (h == 0) {
-    h = combine(0, text_hash(a.text()));
-    c.set(h);
+    h = combine(0, hash_bytes(r.text.data(), r.text.size()));
+    r.hash.set(h);
   }
   return h;
 }
 
-void fingerprint(Sink& sink, StringExpr const& a) { put_bytes(sink, a.text().string()); }
+void leaf_fp(Sink& sink, Ref<SingleQuotedString const> a) { put_bytes(sink, a.v->string()); }
 
-void strip(StringExpr& a) {
-  NodeAccess::cache(a).reset();
-  SingleQuotedString::Rec*& r = NodeAccess::rec(NodeAccess::text(a));
-  if (shared(r)) {
-    auto* mine = new SingleQuotedString::Rec(*r);
-    release(r);
-    r = mine;
-  }
-  r->hash.reset();
-}
-
-bool eia(StringExpr const& a, StringExpr const& b) {
-  return a.text().string() == b.text().string();
-}
-
-// ---------------------------------------------------------------- end (2)
-
-std::uint8_t cmp(EndExpr const&, EndExpr const&) { return 0; }
-bool eq(EndExpr const&, EndExpr const&) { return true; }
-std::uint64_t content_hash(EndExpr const&) { return 0; }
-void fingerprint(Sink&, EndExpr const&) {}
-void strip(EndExpr&) {}
-bool eia(EndExpr const&, EndExpr const&) { return true; }
+// A text record shared with another holder is replaced by a private copy
+// (its cached hash carried over), whose cache is then cleared.
+void leaf_strip(Ref<SingleQuotedString> a) { NodeAccess::record(*a.v).unshare().hash.reset(); }
 
 }  // namespace detail
 }  // namespace data2::core

@@ -1,160 +1,204 @@
-// Internals of the expression nodes shared by their source files: the shared
-// records behind the handles, access to private fields, and the per-alternative
-// protocol steps that the Expr dispatch calls. Each Expr alternative provides
-// all six steps, so a missing one fails to compile.
+// Internals of the expression nodes shared by their sources: the shared
+// records behind the handles, the builders that take over freshly made parts,
+// and the field list of every alternative, from which the protocol walks
+// derive compare, equality, hash, fingerprint and strip.
 #pragma once
 
 #include <data2/core/expr.hpp>
 
-#include <atomic>
+#include "core/fields.hpp"
+#include "value/value_fields.hpp"
+
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <tuple>
 
 namespace data2::core {
 
-// A shared record starts with one holder; the last release frees it.
-struct Counted {
-  std::atomic<std::int64_t> count{1};
-};
-
-template <class R>
-void retain(R* r) noexcept {
-  if (r) r->count.fetch_add(1);
-}
-template <class R>
-void release(R* r) noexcept {
-  if (r && r->count.fetch_sub(1) == 1) delete r;
-}
-// Another holder shares the record: a plain read, as the owner's own check
-// before a change.
-template <class R>
-bool shared(R const* r) noexcept {
-  return r->count.load(std::memory_order_relaxed) > 1;
-}
-
-struct SingleQuotedString::Rec : Counted {
+struct SingleQuotedString::Rec : detail::Record {
   explicit Rec(std::string t) : text(std::move(t)) {}
-  Rec(Rec const& o) : Counted(), hash(o.hash), text(o.text) {}
-  HashCache hash;  // text hash; not part of identity
-  std::string text;
+  std::string text;  // the cache above holds the text hash
 };
 
-struct VarEntry::Rec : Counted {
+struct VarEntry::Rec : detail::Record {
   Rec(dorn::ZelId i, boost::optional<Arguments> a) : id(i), args(std::move(a)) {}
-  Rec(Rec const& o) : Counted(), id(o.id), args(o.args), hash(o.hash) {}
-  dorn::ZelId id;                   // identity: bytes
-  boost::optional<Arguments> args;  // identity: absent orders first
-  HashCache hash;                   // entry hash; not part of identity
+  dorn::ZelId id;
+  boost::optional<Arguments> args;
 };
 
-struct UnitBindExpr::Rec : Counted {
-  Rec(Expr const& e, units2::core::ExprString u) : expr(e), unit(u) {}
-  Rec(Expr&& e, units2::core::ExprString u) : expr(std::move(e)), unit(u) {}
-  Rec(Rec const& o) : Counted(), expr(o.expr), unit(o.unit), hash(o.hash) {}
-  Expr expr;                      // identity: first
-  units2::core::ExprString unit;  // identity: bytes, second
-  HashCache hash;                 // content hash; not part of identity
+struct UnitBindExpr::Rec : detail::Record {
+  Rec(Expr e, units2::core::ExprString u) : expr(std::move(e)), unit(u) {}
+  Expr expr;
+  units2::core::ExprString unit;
 };
 
 namespace detail {
 
 struct NodeAccess {
-  template <class T>
-  static T& alt(Expr& e) noexcept {
-    return *e.storage_.template as<T>();
-  }
-  template <class T>
-  static T& alt(Argument& a) noexcept {
-    return *a.storage_.template as<T>();
-  }
-  static SingleQuotedString::Rec* rec(SingleQuotedString const& s) noexcept { return s.rec_; }
-  static SingleQuotedString::Rec*& rec(SingleQuotedString& s) noexcept { return s.rec_; }
-  static VarEntry::Rec* rec(VarEntry const& v) noexcept { return v.rec_; }
-  static VarEntry::Rec*& rec(VarEntry& v) noexcept { return v.rec_; }
-  static UnitBindExpr::Rec* rec(UnitBindExpr const& u) noexcept { return u.rec_; }
-  static UnitBindExpr::Rec*& rec(UnitBindExpr& u) noexcept { return u.rec_; }
-
-  static HashCache const& cache(StringExpr const& s) noexcept { return s.hash_; }
-  static HashCache const& cache(OpExpr const& o) noexcept { return o.hash_; }
-  static HashCache const& cache(VarExpr const& v) noexcept { return v.hash_; }
-  static HashCache const& cache(Row const& r) noexcept { return r.hash_; }
-  static HashCache const& cache(MatrixExpr const& m) noexcept { return m.hash_; }
-  static HashCache const& cache(ConcreteValueExpr const& c) noexcept { return c.hash_; }
-
-  static SingleQuotedString& text(StringExpr& s) noexcept { return s.text_; }
-  static Expressions1<Expr>& operands(OpExpr& o) noexcept { return o.operands_; }
-  static Expressions1<VarEntry>& entries(VarExpr& v) noexcept { return v.entries_; }
-  static Expressions<Expr>& exprs(Row& r) noexcept { return r.exprs_; }
-  static Expressions<Row>& rows(MatrixExpr& m) noexcept { return m.rows_; }
-  static Value& value(ConcreteValueExpr& c) noexcept { return c.value_; }
-
   // Builders that take over fresh parts without touching reference counts.
   static OpExpr op(op::Id id, Expressions1<Expr>&& operands) {
-    return OpExpr(Adopt{}, id, std::move(operands));
+    return OpExpr(OpExpr::Adopt{}, id, std::move(operands));
   }
   static VarEntry entry(dorn::ZelId id, boost::optional<Arguments>&& args) {
-    return VarEntry(Adopt{}, new VarEntry::Rec(id, std::move(args)));
+    return VarEntry(Shared<VarEntry::Rec>(new VarEntry::Rec(id, std::move(args))));
   }
   static VarExpr var(Expressions1<VarEntry>&& entries) noexcept {
-    return VarExpr(Adopt{}, std::move(entries));
+    return VarExpr(VarExpr::Adopt{}, std::move(entries));
   }
-  static Row row(Expressions<Expr>&& exprs) noexcept { return Row(Adopt{}, std::move(exprs)); }
-  static Argument argument(Expr&& e) noexcept { return Argument(Adopt{}, std::move(e)); }
+  static Row row(Expressions<Expr>&& exprs) noexcept { return Row(Row::Adopt{}, std::move(exprs)); }
+  static Argument argument(Expr&& e) noexcept { return Argument(std::move(e)); }
   static UnitBindExpr unit_bind(Expr&& e, units2::core::ExprString unit) {
-    return UnitBindExpr(Adopt{}, new UnitBindExpr::Rec(std::move(e), unit));
+    return UnitBindExpr(Shared<UnitBindExpr::Rec>(new UnitBindExpr::Rec(std::move(e), unit)));
+  }
+  static Shared<SingleQuotedString::Rec>& record(SingleQuotedString& s) noexcept { return s.rec_; }
+  static Shared<SingleQuotedString::Rec> const& record(SingleQuotedString const& s) noexcept {
+    return s.rec_;
   }
   static SingleQuotedString quoted(std::string&& text) {
-    return SingleQuotedString(Adopt{}, new SingleQuotedString::Rec(std::move(text)));
+    return SingleQuotedString(
+        Shared<SingleQuotedString::Rec>(new SingleQuotedString::Rec(std::move(text))));
   }
 };
 
-// Same block, or both without one.
-template <class V>
-bool same_block(V const& a, V const& b) noexcept {
-  return a.begin() == b.begin();
-}
+// ---------------------------------------------------------------- leaves
 
-// Texts: bytes as signed values, then the shorter first.
-std::uint8_t compare_signed(char const* a, std::size_t na, char const* b, std::size_t nb) noexcept;
-inline std::uint8_t compare_signed(dorn::TableString const& a,
-                                   dorn::TableString const& b) noexcept {
-  return compare_signed(a.data(), a.size(), b.data(), b.size());
-}
-inline bool same_bytes(char const* a, std::size_t na, char const* b, std::size_t nb) noexcept {
-  return na == nb && (na == 0 || std::memcmp(a, b, na) == 0);
-}
-inline bool same_bytes(dorn::TableString const& a, dorn::TableString const& b) noexcept {
-  return same_bytes(a.data(), a.size(), b.data(), b.size());
-}
-inline std::uint8_t three_way(bool less, bool greater) noexcept {
-  return less ? 1 : greater ? 2 : 0;
-}
+// A string literal's text: its record is the identity; texts order as memcmp
+// does; the text hash, combine(0, range of the bytes), is cached in the record.
+std::uint8_t leaf_cmp(Ref<SingleQuotedString const> a, Ref<SingleQuotedString const> b) noexcept;
+bool leaf_eq(Ref<SingleQuotedString const> a, Ref<SingleQuotedString const> b) noexcept;
+bool leaf_eia(Ref<SingleQuotedString const> a, Ref<SingleQuotedString const> b) noexcept;
+std::uint64_t leaf_hash(Ref<SingleQuotedString const> a) noexcept;
+void leaf_fp(Sink& sink, Ref<SingleQuotedString const> a);
+void leaf_strip(Ref<SingleQuotedString> a);
 
-// The protocol steps of each Expr alternative, on its content: cmp (three-way),
-// eq (==, with the hash fast path where the alternative caches one),
-// content_hash (before the index is combined in), fingerprint (after the index),
-// strip, and eia (equal_ignore_annotation).
-#define D2_EXPR_ALTERNATIVE_STEPS(T)        \
-  std::uint8_t cmp(T const& a, T const& b); \
-  bool eq(T const& a, T const& b);          \
-  std::uint64_t content_hash(T const& a);   \
-  void fingerprint(Sink& sink, T const& a); \
-  void strip(T& a);                         \
-  bool eia(T const& a, T const& b);
+// ---------------------------------------------------------------- field lists
 
-D2_EXPR_ALTERNATIVE_STEPS(dorn::NumberString)
-D2_EXPR_ALTERNATIVE_STEPS(StringExpr)
-D2_EXPR_ALTERNATIVE_STEPS(EndExpr)
-D2_EXPR_ALTERNATIVE_STEPS(OpExpr)
-D2_EXPR_ALTERNATIVE_STEPS(VarExpr)
-D2_EXPR_ALTERNATIVE_STEPS(MatrixExpr)
-D2_EXPR_ALTERNATIVE_STEPS(UnitBindExpr)
-D2_EXPR_ALTERNATIVE_STEPS(ConcreteValueExpr)
-#undef D2_EXPR_ALTERNATIVE_STEPS
+// Number literals: compared as text, not by value (10 orders before 9, 1
+// differs from 1.0); the content hash is the foundation's hash of the text.
+template <>
+struct Fields<dorn::NumberString> {
+  static constexpr Cache cache = Cache::None;
+  static constexpr bool transparent = true;
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(leaf(x));
+  }
+};
 
-// The text hash of a string literal's record: combine(0, range of its bytes), cached.
-std::uint64_t text_hash(SingleQuotedString const& s);
+// Hashes like a record of one field (the text) whose field is a record of one
+// field: combine(0, combine(0, range of the bytes)).
+template <>
+struct Fields<StringExpr> {
+  static constexpr Cache cache = Cache::Inline;
+  static HashCache const& slot(StringExpr const& x) noexcept { return x.hash_; }
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(leaf(x.text_));
+  }
+};
+
+template <>
+struct Fields<EndExpr> {
+  static constexpr Cache cache = Cache::None;
+  template <class X>
+  static auto of(X&) {
+    return std::tuple();
+  }
+};
+
+template <>
+struct Fields<OpExpr> {
+  static constexpr Cache cache = Cache::Inline;
+  static HashCache const& slot(OpExpr const& x) noexcept { return x.hash_; }
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(val(x.id_), walked_list(x.operands_));
+  }
+};
+
+// x and x() write the same bytes: nothing marks whether an argument list is present.
+template <>
+struct Fields<VarEntry> {
+  static constexpr Cache cache = Cache::Record;
+  static VarEntry::Rec const& rec(VarEntry const& x) noexcept { return *x.rec_.get(); }
+  static VarEntry::Rec& unshare(VarEntry& x) { return x.rec_.unshare(); }
+  template <class R>
+  static auto of(R& r) {
+    return std::tuple(leaf(r.id), opt_list(r.args));
+  }
+};
+
+template <>
+struct Fields<VarExpr> {
+  static constexpr Cache cache = Cache::Inline;
+  static HashCache const& slot(VarExpr const& x) noexcept { return x.hash_; }
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(walked_list(x.entries_));
+  }
+};
+
+template <>
+struct Fields<Row> {
+  static constexpr Cache cache = Cache::Inline;
+  static HashCache const& slot(Row const& x) noexcept { return x.hash_; }
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(walked_list(x.exprs_));
+  }
+};
+
+// Row ends leave no mark: [a, b; c] and [a; b, c] write the same bytes.
+template <>
+struct Fields<MatrixExpr> {
+  static constexpr Cache cache = Cache::Inline;
+  static HashCache const& slot(MatrixExpr const& x) noexcept { return x.hash_; }
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(walked_list(x.rows_));
+  }
+};
+
+template <>
+struct Fields<UnitBindExpr> {
+  static constexpr Cache cache = Cache::Record;
+  static UnitBindExpr::Rec const& rec(UnitBindExpr const& x) noexcept { return *x.rec_.get(); }
+  static UnitBindExpr::Rec& unshare(UnitBindExpr& x) { return x.rec_.unshare(); }
+  template <class R>
+  static auto of(R& r) {
+    return std::tuple(child(r.expr), leaf(r.unit));
+  }
+};
+
+template <>
+struct Fields<ConcreteValueExpr> {
+  static constexpr Cache cache = Cache::Inline;
+  static HashCache const& slot(ConcreteValueExpr const& x) noexcept { return x.hash_; }
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(leaf(x.value_));
+  }
+};
+
+// An expression argument is its expression; a colon holds nothing.
+template <>
+struct Fields<Expr> {
+  static constexpr Cache cache = Cache::None;
+  static constexpr bool transparent = true;
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(child(x));
+  }
+};
+
+template <>
+struct Fields<Colon> {
+  static constexpr Cache cache = Cache::None;
+  template <class X>
+  static auto of(X&) {
+    return std::tuple();
+  }
+};
 
 }  // namespace detail
 }  // namespace data2::core

@@ -1,6 +1,8 @@
 // Value tokens: the protocol of one token and the token list of a value.
 #include <data2/core/tokens.hpp>
 
+#include "core/walk.hpp"
+
 #include <lang/core/type.hpp>
 
 #include <array>
@@ -13,72 +15,44 @@
 
 namespace data2::core {
 
-namespace {
+namespace detail {
 
-void check_index(std::uint64_t index, char const* what) {
-  if (index > ValueToken::kNumeric) throw std::logic_error(what);
+// Texts order as memcmp does, a proper prefix first; the content hash is
+// combine(0, range of the bytes), cached in the token.
+std::uint8_t leaf_cmp(Ref<std::string const> a, Ref<std::string const> b) noexcept {
+  return compare_unsigned(a.v->data(), a.v->size(), b.v->data(), b.v->size());
+}
+bool leaf_eq(Ref<std::string const> a, Ref<std::string const> b) noexcept { return *a.v == *b.v; }
+bool leaf_eia(Ref<std::string const> a, Ref<std::string const> b) noexcept { return *a.v == *b.v; }
+std::uint64_t leaf_hash(Ref<std::string const> a) noexcept {
+  return hash_bytes(a.v->data(), a.v->size());
+}
+void leaf_fp(Sink& sink, Ref<std::string const> a) { put_bytes(sink, *a.v); }
+void leaf_strip(Ref<std::string>) noexcept {}
+
+template <>
+struct Fields<TokenText> {
+  static constexpr Cache cache = Cache::Inline;
+  static HashCache const& slot(TokenText const& x) noexcept { return x.hash_; }
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(leaf(x.text_));
+  }
+};
+template <>
+struct Fields<StringValueToken> : Fields<TokenText> {};
+template <>
+struct Fields<NumericValueToken> : Fields<TokenText> {};
+
+}  // namespace detail
+
+std::string const& ValueToken::text() const {
+  return visit([](detail::TokenText const& t) -> std::string const& { return t.text(); }, *this);
 }
 
-}  // namespace
-
-ValueToken::ValueToken(ValueToken const& o) : index_(o.index_), text_(o.text_), hash_(o.hash_) {
-  check_index(o.index_, "bad visit");
-}
-
-ValueToken::ValueToken(ValueToken&& o) : index_(o.index_), hash_(o.hash_) {
-  check_index(o.index_, "bad visit");
-  text_ = std::move(o.text_);
-  o.hash_.reset();  // the source's text is gone; its cache must not outlive it
-}
-
-std::uint64_t ValueToken::content_hash() const {
-  return hash_.get_or([&] { return combine(0, hash_bytes(text_.data(), text_.size())); });
-}
-
-std::uint8_t compare(ValueToken const& a, ValueToken const& b) {
-  check_index(a.id(), "invalid visit");
-  check_index(b.id(), "invalid visit");
-  if (a.id() != b.id()) return a.id() < b.id() ? 1 : 2;
-  std::string const& x = a.text();
-  std::string const& y = b.text();
-  std::size_t const n = std::min(x.size(), y.size());
-  if (int const c = n ? std::memcmp(x.data(), y.data(), n) : 0) return c < 0 ? 1 : 2;
-  if (x.size() == y.size()) return 0;
-  return x.size() < y.size() ? 1 : 2;
-}
-
-bool operator==(ValueToken const& a, ValueToken const& b) {
-  check_index(a.id(), "invalid visit");
-  check_index(b.id(), "invalid visit");
-  if (a.id() != b.id()) return false;
-  if (a.content_hash() != b.content_hash()) return false;
-  return a.text_ == b.text_;
-}
-
-std::uint64_t hash_value(ValueToken const& t) {
-  check_index(t.id(), "invalid visit");
-  return combine(t.content_hash(), t.id());
-}
-
-void incorporate_data(Sink& sink, ValueToken const& t) {
-  check_index(t.id(), "invalid visit");
-  put_u64(sink, t.id());
-  put_bytes(sink, t.text());
-}
-
-void strip_annotation_inplace(ValueToken& t) {
-  check_index(t.id(), "invalid visit");
-  t.hash_.reset();
-}
-
-bool equal_ignore_annotation(ValueToken const& a, ValueToken const& b) {
-  check_index(a.id(), "invalid visit");
-  check_index(b.id(), "invalid visit");
-  return a.id() == b.id() && a.text() == b.text();
-}
+D2_NODE_PROTOCOL(ValueToken)
 
 std::string as_zel(ValueToken const& t) {
-  check_index(t.id(), "invalid visit");
   if (t.is_numeric()) return t.text();
   std::string s;
   s.reserve(t.text().size() + 2);
@@ -89,7 +63,6 @@ std::string as_zel(ValueToken const& t) {
 }
 
 std::ostream& operator<<(std::ostream& os, ValueToken const& t) {
-  check_index(t.id(), "invalid visit");
   if (t.is_numeric()) return os << t.text();
   return os << '\'' << t.text() << '\'';
 }
@@ -155,18 +128,20 @@ std::vector<ValueToken> value_to_value_tokens(Value const& v) {
   tokens.emplace_back(StringValueToken(type_name(data.id())));
   tokens.emplace_back(integer(static_cast<unsigned long>(size.size())));
   for (unsigned long n : size) tokens.emplace_back(integer(n));
-  data.visit([&](auto const& array) {
-    using T = typename std::decay_t<decltype(array)>::value_type;
-    for (T const& x : array) {
-      if constexpr (std::is_same_v<T, bool>) {
-        tokens.emplace_back(NumericValueToken(x ? "1" : "0"));
-      } else if constexpr (std::is_same_v<T, double>) {
-        tokens.emplace_back(format_double(x));
-      } else {
-        tokens.emplace_back(integer(x));
-      }
-    }
-  });
+  visit(
+      [&](auto const& array) {
+        using T = typename std::decay_t<decltype(array)>::value_type;
+        for (T const& x : array) {
+          if constexpr (std::is_same_v<T, bool>) {
+            tokens.emplace_back(NumericValueToken(x ? "1" : "0"));
+          } else if constexpr (std::is_same_v<T, double>) {
+            tokens.emplace_back(format_double(x));
+          } else {
+            tokens.emplace_back(integer(x));
+          }
+        }
+      },
+      data);
   tokens.emplace_back(StringValueToken(unit_text_bytes(v.unit())));
   return tokens;
 }

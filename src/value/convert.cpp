@@ -69,8 +69,8 @@ Value convert(Value value, units2::core::Expr const& to, linear_affine::Id mode)
   units2::core::Converter const converter(
       units2::core::conversion(value.unit(), to, linear_affine::to_conversion_mode(mode)));
   ValueData data = std::move(value).data();
-  auto* d = std::get_if<lc::Array<double>>(&data.data());
-  if (!d) throw Type::InvalidTypeForUnit(data.id(), to);
+  if (data.id() != lc::type::DOUBLE) throw Type::InvalidTypeForUnit(data.id(), to);
+  auto* d = &detail::FamilyAccess::alt<lc::Array<double>>(data);
   // Writing detaches the array from storage that another value still shares;
   // a value held only here is converted in place.
   converter.apply(d, d + 1);

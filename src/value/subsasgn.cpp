@@ -201,14 +201,16 @@ Value subsasgn(Value const& target, RefArgs const& subscripts, Value const& assi
   }
 
   Value const r = convert(assigned, target.unit(), linear_affine::AFFINE);
-  ValueData out = T.visit([&](auto const& t) -> ValueData {
-    using E = typename std::decay_t<decltype(t)>::value_type;
-    lc::Array<E> const rr =
-        r.data().visit([](auto const& a) -> lc::Array<E> { return elements_as<E>(a); });
-    lc::Array<E> res = result_array(t, size);
-    write(res, rr, w, subs[0], ix ? &*ix : nullptr);
-    return res;
-  });
+  ValueData out = visit(
+      [&](auto const& t) -> ValueData {
+        using E = typename std::decay_t<decltype(t)>::value_type;
+        lc::Array<E> const rr =
+            visit([](auto const& a) -> lc::Array<E> { return elements_as<E>(a); }, r.data());
+        lc::Array<E> res = result_array(t, size);
+        write(res, rr, w, subs[0], ix ? &*ix : nullptr);
+        return res;
+      },
+      T);
   return Value(out, target.unit());
 }
 

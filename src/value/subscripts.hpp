@@ -66,7 +66,7 @@ inline Positions positions(RefArg const& s, lc::ArraySize const& size, unsigned 
 inline lc::Array<double> const* plain_doubles(RefArg const& s) {
   if (s.is_colon()) return nullptr;
   Value const& v = s.value();
-  lc::Array<double> const* a = std::get_if<lc::Array<double>>(&v.data().data());
+  lc::Array<double> const* a = get_if<lc::Array<double>>(&v.data());
   return a && v.unit().info().factors().empty() ? a : nullptr;
 }
 

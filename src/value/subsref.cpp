@@ -1,4 +1,6 @@
+#include "core/walk.hpp"
 #include "subscripts.hpp"
+#include "value_fields.hpp"
 
 #include <data2/core/indexing.hpp>
 
@@ -15,73 +17,44 @@ using detail::Positions;
 
 // ---- RefArg ---------------------------------------------------------------
 
+namespace detail {
+
+template <>
+struct Fields<RefColon> {
+  static constexpr Cache cache = Cache::None;
+  template <class X>
+  static auto of(X&) {
+    return std::tuple();
+  }
+};
+template <>
+struct Fields<Value> {
+  static constexpr Cache cache = Cache::None;
+  static constexpr bool transparent = true;
+  template <class X>
+  static auto of(X& x) {
+    return std::tuple(leaf(x));
+  }
+};
+
+}  // namespace detail
+
 Value const& RefArg::value() const {
-  Value const* v = std::get_if<1>(&detail::checked(v_, "invalid visit"));
-  if (!v) throw dorn::BadGet("data2::core::Value");
-  return *v;
+  detail::FamilyAccess::check(*this, detail::kInvalidVisit);
+  return get<Value>(*this);
 }
 
-namespace {
-// Visiting throws "invalid visit" for a subscript that holds no alternative.
-void check(RefArg const& a) {
-  a.visit([](auto const&) {});
-}
-}  // namespace
-
-std::uint8_t compare(RefArg const& a, RefArg const& b) {
-  check(a);
-  check(b);
-  if (a.id() != b.id()) return a.id() < b.id() ? 1 : 2;
-  if (a.is_colon()) return 0;
-  return compare(a.value(), b.value());
-}
-
-bool operator==(RefArg const& a, RefArg const& b) {
-  check(a);
-  check(b);
-  if (a.id() != b.id()) return false;
-  return a.is_colon() || a.value() == b.value();
-}
-
-bool equal_ignore_annotation(RefArg const& a, RefArg const& b) {
-  check(a);
-  check(b);
-  if (a.id() != b.id()) return false;
-  return a.is_colon() || equal_ignore_annotation(a.value(), b.value());
-}
-
-std::uint64_t hash_value(RefArg const& a) {
-  std::uint64_t const content = a.visit([](auto const& x) -> std::uint64_t {
-    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Value>)
-      return hash_value(x);
-    else
-      return 0;
-  });
-  return combine(content, a.id());
-}
-
-void incorporate_data(Sink& sink, RefArg const& a) {
-  check(a);
-  put_u64(sink, a.id());
-  if (!a.is_colon()) incorporate_data(sink, a.value());
-}
-
-void strip_annotation_inplace(RefArg& a) {
-  check(a);
-  if (a.is_colon()) return;
-  Value v = a.value();
-  a = RefArg();  // drop this subscript's reference so that only `v` may share
-  strip_annotation_inplace(v);
-  a = RefArg(std::move(v));
-}
+D2_NODE_PROTOCOL(RefArg)
 
 std::ostream& operator<<(std::ostream& os, RefArg const& a) {
-  return a.visit([&](auto const& x) -> std::ostream& {
-    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Value>)
-      return os << x;
-    else
-      return os << ':';
-  });
+  return visit(
+      [&](auto const& x) -> std::ostream& {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Value>)
+          return os << x;
+        else
+          return os << ':';
+      },
+      a);
 }
 
 // ---- subsref --------------------------------------------------------------
@@ -175,21 +148,23 @@ Value subsref(Value const& value, RefArgs const& subscripts) {
     if (idx && S.numElements() != 0) {
       unsigned long const k = idx->size().numElements();
       lc::ArraySize shape = linear_shape(S, idx->size(), k);
-      std::optional<ValueData> out = data.visit([&](auto const& a) -> std::optional<ValueData> {
-        using E = typename std::decay_t<decltype(a)>::value_type;
-        lc::Array<E> r(shape, lc::no_init);
-        if (k != 0 && !gather_doubles(a, idx->begin(), k, r.x())) return std::nullopt;
-        return ValueData(std::move(r));
-      });
+      std::optional<ValueData> out = visit(
+          [&](auto const& a) -> std::optional<ValueData> {
+            using E = typename std::decay_t<decltype(a)>::value_type;
+            lc::Array<E> r(shape, lc::no_init);
+            if (k != 0 && !gather_doubles(a, idx->begin(), k, r.x())) return std::nullopt;
+            return ValueData(std::move(r));
+          },
+          data);
       if (out) return Value(*out, value.unit());
     }
     Positions const p = detail::positions(subscripts[0], S, 0, 1);
     if (p.colon)
-      return Value(data.visit([](auto const& a) -> ValueData { return copy_all(a); }),
+      return Value(visit([](auto const& a) -> ValueData { return copy_all(a); }, data),
                    value.unit());
     check_below(p, S.numElements());
     lc::ArraySize shape = linear_shape(S, p.list->size(), p.count);
-    return Value(data.visit([&](auto const& a) -> ValueData { return gather_list(a, p, shape); }),
+    return Value(visit([&](auto const& a) -> ValueData { return gather_list(a, p, shape); }, data),
                  value.unit());
   }
 
@@ -200,7 +175,8 @@ Value subsref(Value const& value, RefArgs const& subscripts) {
     if (!subs.back().colon) check_below(subs.back(), end(S, k, n));
   }
   lc::Indexer const ix = detail::make_indexer(S, subs);
-  return Value(data.visit([&](auto const& a) -> ValueData { return gather(a, ix); }), value.unit());
+  return Value(visit([&](auto const& a) -> ValueData { return gather(a, ix); }, data),
+               value.unit());
 }
 
 }  // namespace data2::core

@@ -3,7 +3,9 @@
 
 #include <dorn/numeric.hpp>
 
+#include "core/record_ops.hpp"
 #include "index_values.hpp"
+#include "value_fields.hpp"
 
 #include <bit>
 #include <cmath>
@@ -204,76 +206,90 @@ ValueData::ValueData(lc::Constant const& constant)
           },
           constant.value())) {}
 
-ValueData::ValueData(lc::type::Id id, lc::ArraySize const& size) : ValueData() {
+namespace {
+ValueData zeros(lc::type::Id id, lc::ArraySize const& size) {
   if (!lc::type::is_valid(id)) throw std::logic_error("bad visit");
-  lc::type::dispatch(id, [&](auto t) {
+  return lc::type::dispatch(id, [&](auto t) -> ValueData {
     using T = typename decltype(t)::type;
-    v_ = lc::Array<T>(size);
+    return lc::Array<T>(size);
   });
 }
+}  // namespace
+
+ValueData::ValueData(lc::type::Id id, lc::ArraySize const& size) : ValueData(zeros(id, size)) {}
 
 bool is_scalar(ValueData const& d) { return d.size().numElements() == 1; }
 
 lc::ArrayType array_type(ValueData const& d) { return lc::ArrayType(d.id(), d.size()); }
 
 lc::Constant to_constant(ValueData const& d) {
-  return d.visit([](auto const& a) { return lc::Constant(a); });
+  return visit([](auto const& a) { return lc::Constant(a); }, d);
 }
 
 lc::ScalarConstant to_scalar_constant(ValueData const& d) {
-  return d.visit([](auto const& a) {
-    if (a.size().numElements() != 1) throw ValueData::NotAScalar();
-    return lc::ScalarConstant(*a.begin());
-  });
+  return visit(
+      [](auto const& a) {
+        if (a.size().numElements() != 1) throw ValueData::NotAScalar();
+        return lc::ScalarConstant(*a.begin());
+      },
+      d);
 }
 
 lc::Array<unsigned long> subsindex(ValueData const& d, bool oneBased) {
-  return d.visit([&](auto const& a) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(a)>, lc::Array<bool>>)
-      return mask_positions(a);
-    else
-      return index_positions(a, oneBased);
-  });
+  return visit(
+      [&](auto const& a) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, lc::Array<bool>>)
+          return mask_positions(a);
+        else
+          return index_positions(a, oneBased);
+      },
+      d);
 }
 
 std::u16string to_user_string(ValueData const& d) {
-  return d.visit([](auto const& a) { return a.toUserString(); });
+  return visit([](auto const& a) { return a.toUserString(); }, d);
 }
 
 std::ostream& operator<<(std::ostream& os, ValueData const& d) {
-  return d.visit([&](auto const& a) -> std::ostream& { return a.out(os); });
+  return visit([&](auto const& a) -> std::ostream& { return a.out(os); }, d);
 }
 
 std::uint8_t compare(ValueData const& a, ValueData const& b) {
   if (a.id() != b.id()) return a.id() < b.id() ? 1 : 2;
-  return a.visit([&](auto const& x) {
-    using A = std::decay_t<decltype(x)>;
-    return x.compare_(*std::get_if<A>(&b.data()));
-  });
+  return visit(
+      [&](auto const& x) {
+        using A = std::decay_t<decltype(x)>;
+        return x.compare_(*get_if<A>(&b));
+      },
+      a);
 }
 
 bool operator==(ValueData const& a, ValueData const& b) {
   if (a.id() != b.id()) return false;
-  return a.visit([&](auto const& x) {
-    using A = std::decay_t<decltype(x)>;
-    return x.equal_(*std::get_if<A>(&b.data()));
-  });
+  return visit(
+      [&](auto const& x) {
+        using A = std::decay_t<decltype(x)>;
+        return x.equal_(*get_if<A>(&b));
+      },
+      a);
 }
 
 std::uint64_t hash_value(ValueData const& d) {
   std::uint64_t const index = d.id();
-  return d.visit([&](auto const& a) { return combine(combine(0, index), a.hash()); });
+  return visit([&](auto const& a) { return combine(combine(0, index), a.hash()); }, d);
 }
 
 void incorporate_data(Sink& sink, ValueData const& d) {
-  d.visit([&](auto const& a) {
-    put_u64(sink, static_cast<std::uint64_t>(d.id()));
-    put_i32(sink, static_cast<std::int32_t>(d.id()));
-    lc::ArraySize const& s = a.size();
-    put_u64(sink, s.size());
-    for (unsigned long e : s) put_u64(sink, e);
-    put_elements(sink, a.begin(), s.numElements());
-  });
+  visit(
+      [&](auto const& a) {
+        put_u64(sink, static_cast<std::uint64_t>(d.id()));
+        put_i32(sink, static_cast<std::int32_t>(d.id()));
+        lc::ArraySize const& s = a.size();
+        put_u64(sink, s.size());
+        for (unsigned long e : s) put_u64(sink, e);
+        put_elements(sink, a.begin(), s.numElements());
+      },
+      d);
 }
 
 std::u16string unit_text(units2::core::Expr const& unit) {
@@ -292,6 +308,9 @@ std::string unit_text_bytes(units2::core::Expr const& unit) {
 
 // Value ----------------------------------------------------------------------
 
+template struct detail::RecordOps<Value::Rec>;
+template struct detail::RecordOps<Type::Rec>;
+
 Value::Value()
     : Value(check_(ValueData(),
                    units2::core::Expr(units2::core::ContextGetter(),
@@ -305,10 +324,7 @@ Value Value::check_(ValueData const& data, units2::core::Expr const& unit) {
   return Value(new Rec(unit, data));
 }
 
-ValueData Value::data() && {
-  rec_.unshare();
-  return std::move(rec_.get()->data);
-}
+ValueData Value::data() && { return std::move(rec_.unshare().data); }
 
 Type type(Value const& v) { return Type(array_type(v.data()), v.unit()); }
 
@@ -382,4 +398,16 @@ std::ostream& operator<<(std::ostream& os, Type const& t) {
             << "'>>";
 }
 
+namespace detail {
+
+std::uint8_t leaf_cmp(Ref<Value const> a, Ref<Value const> b) { return compare(*a.v, *b.v); }
+bool leaf_eq(Ref<Value const> a, Ref<Value const> b) { return *a.v == *b.v; }
+bool leaf_eia(Ref<Value const> a, Ref<Value const> b) {
+  return equal_ignore_annotation(*a.v, *b.v);
+}
+std::uint64_t leaf_hash(Ref<Value const> a) { return hash_value(*a.v); }
+void leaf_fp(Sink& sink, Ref<Value const> a) { incorporate_data(sink, *a.v); }
+void leaf_strip(Ref<Value> a) { a.v->unshare(); }
+
+}  // namespace detail
 }  // namespace data2::core

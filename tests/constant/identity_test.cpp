@@ -190,13 +190,13 @@ TEST(ConstantExprIdentity, CopiesOfARecordAreEqualAtOnce) {
 
 TEST(ConstantExprIdentity, HashIsCachedAndStrippingClearsTheCache) {
   E e = E::Conditional({val(1), val(2), val(3)});
-  auto const& slot = std::get<E::Conditional>(e.value()).hash();
+  auto const& slot = get<E::Conditional>(e).hash();
   EXPECT_EQ(slot.get(), 0u);
   std::uint64_t const h = hash_value(e);
   EXPECT_NE(slot.get(), 0u);
   EXPECT_EQ(hash_value(e), h);
   strip_annotation_inplace(e);
-  EXPECT_EQ(std::get<E::Conditional>(e.value()).hash().get(), 0u);
+  EXPECT_EQ(get<E::Conditional>(e).hash().get(), 0u);
   EXPECT_EQ(hash_value(e), h);
 }
 
@@ -242,18 +242,17 @@ TEST(ConstantExprIdentity, StripKeepsIdentityAndNeverChangesACopy) {
   E a = r;
   E const b = a;
   strip_annotation_inplace(a);
-  EXPECT_EQ(std::get<Replace>(b.value()).identity(), r.identity());
-  EXPECT_NE(std::get<Replace>(a.value()).identity(), r.identity());
+  EXPECT_EQ(get<Replace>(b).identity(), r.identity());
+  EXPECT_NE(get<Replace>(a).identity(), r.identity());
   E c = E::Accum(lang::core::accum::SUM, 1, val(1));
   E const d = c;
   strip_annotation_inplace(c);
-  EXPECT_NE(std::get<E::Accum>(c.value()).operand_ptr(),
-            std::get<E::Accum>(d.value()).operand_ptr());
+  EXPECT_NE(get<E::Accum>(c).operand_ptr(), get<E::Accum>(d).operand_ptr());
   // A record held once is stripped in place.
   E solo = Replace(val(1), val(2), val(3));
-  void const* before = std::get<Replace>(solo.value()).identity();
+  void const* before = get<Replace>(solo).identity();
   strip_annotation_inplace(solo);
-  EXPECT_EQ(std::get<Replace>(solo.value()).identity(), before);
+  EXPECT_EQ(get<Replace>(solo).identity(), before);
 }
 
 TEST(ConstantExprIdentity, SinkWithoutTargetThrows) {
@@ -261,15 +260,9 @@ TEST(ConstantExprIdentity, SinkWithoutTargetThrows) {
   EXPECT_THROW(incorporate_data(none, val(1)), std::bad_function_call);
 }
 
-// A node left without an alternative by a failed in-place construction.
-struct Boom {
-  operator lang::core::ArraySize() const { throw std::runtime_error("boom"); }
-};
-
 TEST(ConstantExprIdentity, NodeWithoutAlternative) {
   E broken;
-  EXPECT_THROW(broken.value().emplace<2>(lang::core::type::DOUBLE, Boom{}), std::runtime_error);
-  ASSERT_TRUE(broken.value().valueless_by_exception());
+  data2::core::detail::TestPeer::set_index(broken, E::kAlternatives);
   auto expect_logic = [](auto&& f, char const* what) {
     try {
       f();

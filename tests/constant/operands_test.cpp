@@ -16,8 +16,9 @@ using namespace samples;
 TEST(ConstantExprModel, DefaultIsTheEmptyTupleConstant) {
   E e;
   EXPECT_EQ(e.id(), 0u);
-  EXPECT_EQ(std::get<lang::core::Constant>(e.value()), lang::core::Constant());
-  EXPECT_EQ(lang::core::value_type(std::get<0>(e.value())).id(), lang::core::type_kind::TUPLE);
+  EXPECT_EQ(get<lang::core::Constant>(e), lang::core::Constant());
+  EXPECT_EQ(lang::core::value_type(get<lang::core::Constant>(e)).id(),
+            lang::core::type_kind::TUPLE);
 }
 
 TEST(ConstantExprModel, EachAlternativeHasItsId) {
@@ -60,10 +61,9 @@ TEST(ConstantExprModel, OpAndConcatenateHandOutTheirOwnVector) {
   auto const v = all();
   for (std::size_t i : {4u, 11u}) {
     auto const ops = operands(v[i]);
-    auto const& own =
-        i == 4
-            ? static_cast<ConstantExprs const&>(std::get<E::Op>(v[i].value()).operands())
-            : static_cast<ConstantExprs const&>(std::get<E::Concatenate>(v[i].value()).operands());
+    auto const& own = i == 4
+                          ? static_cast<ConstantExprs const&>(get<E::Op>(v[i]).operands())
+                          : static_cast<ConstantExprs const&>(get<E::Concatenate>(v[i]).operands());
     EXPECT_EQ(ops.begin(), own.begin()) << i;
     // The rebuild shares the list it is given.
     E const again = operands(v[i], ops);
@@ -75,29 +75,29 @@ TEST(ConstantExprModel, RebuildReplacesOperandsAndKeepsTheOtherFields) {
   using namespace lang::core;
   E const acc = E::Accum(accum::CUMPROD, 3, val(1));
   E const acc2 = operands(acc, {val(7)});
-  auto const& a = std::get<E::Accum>(acc2.value());
+  auto const& a = get<E::Accum>(acc2);
   EXPECT_EQ(a.kind(), accum::CUMPROD);
   EXPECT_EQ(a.dim(), 3u);
   EXPECT_TRUE(a.operand() == val(7));
 
   E const ai = operands(all()[9], {val(4), val(5), val(6)});
-  auto const& x = std::get<E::ArrayIndex>(ai.value());
+  auto const& x = get<E::ArrayIndex>(ai);
   EXPECT_TRUE(x.array() == val(4));
   ASSERT_EQ(x.indices().size(), 2u);
   EXPECT_TRUE(x.indices()[0] == val(5) && x.indices()[1] == val(6));
 
   E const cl2 = operands(E(ColonLength(val(1), std::nullopt, val(2))), {val(8), val(9)});
-  auto const& c = std::get<ColonLength>(cl2.value());
+  auto const& c = get<ColonLength>(cl2);
   EXPECT_FALSE(c.step().has_value());
   EXPECT_TRUE(c.start() == val(8) && c.stop() == val(9));
   E const cl3 = operands(cl2, {val(1), val(2), val(3)});
-  EXPECT_TRUE(std::get<ColonLength>(cl3.value()).step() == std::optional<E>(val(2)));
+  EXPECT_TRUE(get<ColonLength>(cl3).step() == std::optional<E>(val(2)));
 
   ConvertUnit const cu(unit_of(1), TimeUnit(), val(1));
   E const cu2 = operands(E(cu), {val(5)});
   EXPECT_TRUE(cu2 == E(ConvertUnit(unit_of(1), TimeUnit(), val(5))));
-  EXPECT_EQ(std::get<ConvertUnit>(cu2.value()).fromUnit().value().index(), 3u);
-  EXPECT_TRUE(std::get<ConvertUnit>(cu2.value()).in() == val(5));
+  EXPECT_EQ(get<ConvertUnit>(cu2).fromUnit().id(), 3u);
+  EXPECT_TRUE(get<ConvertUnit>(cu2).in() == val(5));
 }
 
 // Which exception, with which message key and arguments.
@@ -178,26 +178,28 @@ TEST(ConstantExprModel, CopiesShareStorage) {
   auto const v = all();
   for (std::size_t i = 0; i < v.size(); ++i) {
     E const copy = v[i];
-    v[i].visit([&](auto const& x) {
-      using T = std::decay_t<decltype(x)>;
-      auto const& y = std::get<T>(copy.value());
-      if constexpr (std::is_base_of_v<detail::RecordHandle, T>) {
-        EXPECT_EQ(x.identity(), y.identity()) << i;
-      } else if constexpr (requires { x.operand_ptr(); }) {
-        EXPECT_EQ(x.operand_ptr().get(), y.operand_ptr().get()) << i;
-      } else if constexpr (requires { x.array_ptr(); }) {
-        EXPECT_EQ(x.array_ptr().get(), y.array_ptr().get()) << i;
-        EXPECT_EQ(x.indices().begin(), y.indices().begin()) << i;
-      } else if constexpr (requires { x.operands(); }) {
-        EXPECT_EQ(x.operands().begin(), y.operands().begin()) << i;
-      }
-    });
+    visit(
+        [&](auto const& x) {
+          using T = std::decay_t<decltype(x)>;
+          auto const& y = get<T>(copy);
+          if constexpr (requires { x.identity(); }) {
+            EXPECT_EQ(x.identity(), y.identity()) << i;
+          } else if constexpr (requires { x.operand_ptr(); }) {
+            EXPECT_EQ(x.operand_ptr().get(), y.operand_ptr().get()) << i;
+          } else if constexpr (requires { x.array_ptr(); }) {
+            EXPECT_EQ(x.array_ptr().get(), y.array_ptr().get()) << i;
+            EXPECT_EQ(x.indices().begin(), y.indices().begin()) << i;
+          } else if constexpr (requires { x.operands(); }) {
+            EXPECT_EQ(x.operands().begin(), y.operands().begin()) << i;
+          }
+        },
+        v[i]);
   }
   // The sixteen shared-record nodes stay shared through copies of copies.
   Replace r(val(1), val(2), val(3));
   Replace r2 = r;
   E e = r2;
-  EXPECT_EQ(std::get<Replace>(e.value()).identity(), r.identity());
+  EXPECT_EQ(get<Replace>(e).identity(), r.identity());
   EXPECT_EQ(r.use_count(), 3);
 }
 

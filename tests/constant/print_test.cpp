@@ -130,7 +130,7 @@ TEST(ConstantExprPrint, LeavesUseTheArrayLibraryForms) {
     if (e.id() > 3) break;
     std::ostringstream mine, theirs;
     mine << e;
-    e.visit([&](auto const& x) { theirs << x; });
+    visit([&](auto const& x) { theirs << x; }, e);
     EXPECT_EQ(mine.str(), theirs.str());
   }
 }

@@ -7,6 +7,7 @@
 #include <dorn/table_string.hpp>
 
 #include "fingerprint.hpp"
+#include "peer.hpp"
 
 #include <sstream>
 #include <string>

@@ -18,20 +18,20 @@ TEST(ArgSpecIdentity, OrderAndFingerprints) {
   EXPECT_TRUE(ArgSpec() == pos(0));
   EXPECT_EQ(hex(fingerprint(pos(3))), "00 00 00 00 00 00 00 00 03");
   EXPECT_EQ(hex(fingerprint(name("x"))), "00 00 00 00 00 00 00 01 78");
-  EXPECT_EQ(hash_value(name("x")), combine(std::get<dorn::ZelId>(name("x").value()).hash(), 1));
+  EXPECT_EQ(hash_value(name("x")), combine(get<dorn::ZelId>(name("x")).hash(), 1));
   ArgSpec p = pos(4);
   std::uint64_t const h = hash_value(p);
   EXPECT_EQ(h, combine(combine(0, 4), 0));
-  EXPECT_EQ(std::get<ArgIndex>(p.value()).hash().get(), combine(0, 4));
+  EXPECT_EQ(get<ArgIndex>(p).hash().get(), combine(0, 4));
   strip_annotation_inplace(p);
-  EXPECT_EQ(std::get<ArgIndex>(p.value()).hash().get(), 0u);
+  EXPECT_EQ(get<ArgIndex>(p).hash().get(), 0u);
   EXPECT_EQ(hash_value(p), h);
 }
 
 TEST(TypeExprIdentity, DefaultsAndFingerprints) {
   TypeExpr const t;
   ASSERT_EQ(t.id(), 0u);
-  TypeCtor const& c = std::get<TypeCtor>(t.value());
+  TypeCtor const& c = get<TypeCtor>(t);
   EXPECT_TRUE(c.dataType() == DataTypeExpr(ConcreteDataType(lang::core::type::LOGICAL)));
   EXPECT_TRUE(c.size() == SizeExpr(E()));
   EXPECT_TRUE(c.unit() == UnitExpr(UnitProduct()));
@@ -49,7 +49,7 @@ TEST(TypeExprIdentity, DefaultsAndFingerprints) {
 TEST(TypeExprIdentity, SeparateEqualPartsAndSharedCopies) {
   auto make = [] { return TypeExpr(TypeCtor(DataTypeOf(targ(1)), SizeOf(targ(2)), unit_of(3))); };
   TypeExpr const a = make(), b = make();
-  EXPECT_NE(std::get<TypeCtor>(a.value()).identity(), std::get<TypeCtor>(b.value()).identity());
+  EXPECT_NE(get<TypeCtor>(a).identity(), get<TypeCtor>(b).identity());
   EXPECT_TRUE(a == b);
   EXPECT_EQ(compare(a, b), 0);
   EXPECT_EQ(hash_value(a), hash_value(b));
@@ -58,8 +58,8 @@ TEST(TypeExprIdentity, SeparateEqualPartsAndSharedCopies) {
   TypeExpr c = a;
   TypeExpr const d = c;
   strip_annotation_inplace(c);
-  EXPECT_EQ(std::get<TypeCtor>(d.value()).identity(), std::get<TypeCtor>(a.value()).identity());
-  EXPECT_NE(std::get<TypeCtor>(c.value()).identity(), std::get<TypeCtor>(a.value()).identity());
+  EXPECT_EQ(get<TypeCtor>(d).identity(), get<TypeCtor>(a).identity());
+  EXPECT_NE(get<TypeCtor>(c).identity(), get<TypeCtor>(a).identity());
   EXPECT_TRUE(c == d);
   EXPECT_EQ(hash_value(c), hash_value(d));
 }
@@ -126,8 +126,8 @@ TEST(UnitExprIdentity, ProductsHaveNoNormalForm) {
 TEST(UnitExprIdentity, EqualProductsFromDifferentBlocks) {
   UnitExpr const x = product({unit_of(1), TimeUnit()});
   UnitExpr const y = product({unit_of(1), TimeUnit()});
-  auto const& px = std::get<UnitProduct>(x.value());
-  auto const& py = std::get<UnitProduct>(y.value());
+  auto const& px = get<UnitProduct>(x);
+  auto const& py = get<UnitProduct>(y);
   EXPECT_NE(px.exprs().begin(), py.exprs().begin());
   EXPECT_TRUE(x == y);
   EXPECT_NE(px.hash().get(), 0u);
@@ -139,23 +139,22 @@ TEST(UnitExprIdentity, EqualProductsFromDifferentBlocks) {
 TEST(UnitExprIdentity, StrippingOneCopyOfAQuotient) {
   UnitExpr a = UnitQuotient(unit_of(1), TimeUnit());
   UnitExpr const b = a;
-  void const* rec = std::get<UnitQuotient>(b.value()).identity();
+  void const* rec = get<UnitQuotient>(b).identity();
   std::uint64_t const h = hash_value(a);
   strip_annotation_inplace(a);
-  EXPECT_EQ(std::get<UnitQuotient>(b.value()).identity(), rec);
-  EXPECT_NE(std::get<UnitQuotient>(a.value()).identity(), rec);
+  EXPECT_EQ(get<UnitQuotient>(b).identity(), rec);
+  EXPECT_NE(get<UnitQuotient>(a).identity(), rec);
   EXPECT_TRUE(a == b);
   EXPECT_EQ(hash_value(a), h);
   // A product's factor list is rebuilt; an empty one stays null.
   UnitExpr p = product({unit_of(1), unit_of(2)});
   UnitExpr const q = p;
   strip_annotation_inplace(p);
-  EXPECT_NE(std::get<UnitProduct>(p.value()).exprs().begin(),
-            std::get<UnitProduct>(q.value()).exprs().begin());
+  EXPECT_NE(get<UnitProduct>(p).exprs().begin(), get<UnitProduct>(q).exprs().begin());
   EXPECT_TRUE(p == q);
   UnitExpr e;
   strip_annotation_inplace(e);
-  EXPECT_EQ(std::get<UnitProduct>(e.value()).exprs().use_count(), 0);
+  EXPECT_EQ(get<UnitProduct>(e).exprs().use_count(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <data2/core/value.hpp>
 
 #include "fingerprint.hpp"
+#include "peer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace data2::core::detail {
-// Forges an alternative index, which no constructor can make.
-struct TestPeer {
-  static void set_index(Expr& e, std::uint64_t i) { e.index_ = i; }
-  static void set_index(Argument& a, std::uint64_t i) { a.index_ = i; }
-};
-}  // namespace data2::core::detail
 
 namespace d2test {
 

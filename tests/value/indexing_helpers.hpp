@@ -75,7 +75,7 @@ inline RefArg mask(std::initializer_list<unsigned long> dims, std::vector<bool> 
 
 template <class T>
 std::vector<T> elements(Value const& v) {
-  auto const& a = std::get<lc::Array<T>>(v.data().data());
+  auto const& a = get<lc::Array<T>>(v.data());
   return std::vector<T>(a.begin(), a.end());
 }
 inline std::vector<unsigned long> extents(Value const& v) {
@@ -105,15 +105,17 @@ inline constexpr char const* kTypes = "tarvon:common:data2:core:types";
 // that nothing was written or detached.
 struct Snapshot {
   explicit Snapshot(Value const& v)
-      : deep(v.data().visit([](auto const& a) -> ValueData {
-          std::decay_t<decltype(a)> c(a.size());
-          std::copy(a.begin(), a.end(), c.x());
-          return c;
-        })),
+      : deep(visit(
+            [](auto const& a) -> ValueData {
+              std::decay_t<decltype(a)> c(a.size());
+              std::copy(a.begin(), a.end(), c.x());
+              return c;
+            },
+            v.data())),
         unit(v.unit()),
         data(address(v)) {}
   static void const* address(Value const& v) {
-    return v.data().visit([](auto const& a) -> void const* { return a.begin(); });
+    return visit([](auto const& a) -> void const* { return a.begin(); }, v.data());
   }
   void expect_same(Value const& v) const {
     EXPECT_TRUE(v.data() == deep);

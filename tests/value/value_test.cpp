@@ -234,10 +234,10 @@ TEST(ValueBasics, DataOutOfASharedValueLeavesTheOtherHolderAlone) {
 
 TEST(ValueBasics, DataOutOfASoleValueKeepsTheStorage) {
   ValueData const d = row<double>({1, 2, 3});
-  double const* storage = std::get<3>(d.data()).begin();
+  double const* storage = get<lc::Array<double>>(d).begin();
   Value v(d, unit("m"));
   ValueData const out = std::move(v).data();
-  EXPECT_EQ(std::get<3>(out.data()).begin(), storage);
+  EXPECT_EQ(get<lc::Array<double>>(out).begin(), storage);
 }
 
 // Constants -------------------------------------------------------------------
@@ -709,7 +709,7 @@ TEST(Text, UserStringsShowOnlyUnitsWithFactorsOnDoubles) {
     Type const t = data2::core::type(v);
     std::u16string const dataText = to_user_string(c.data);
     std::u16string const typeText = lc::to_user_string(t.arrayType());
-    EXPECT_EQ(dataText, std::visit([](auto const& a) { return a.toUserString(); }, c.data.data()));
+    EXPECT_EQ(dataText, visit([](auto const& a) { return a.toUserString(); }, c.data));
     if (c.braces) {
       std::u16string const unitText = factor_text(c.unit);
       EXPECT_EQ(to_user_string(v), u"{" + dataText + u", '" + unitText + u"'}");
@@ -736,7 +736,7 @@ TEST(Text, PrintedValue) {
     data << c.value.data();
     EXPECT_EQ(os.str(), c.expected);
     std::ostringstream array;
-    std::visit([&](auto const& a) { a.out(array); }, c.value.data().data());
+    visit([&](auto const& a) { a.out(array); }, c.value.data());
     EXPECT_EQ(data.str(), array.str());
   }
 }

@@ -8,15 +8,20 @@
 #pragma once
 
 #include <data2/core/export.hpp>
+#include <data2/core/family.hpp>
 #include <data2/core/hash.hpp>
 
 #include <dorn/table_string.hpp>
 
 #include <cstdint>
 #include <iosfwd>
-#include <variant>
 
 namespace data2::core {
+
+namespace detail {
+template <class T>
+struct Fields;
+}  // namespace detail
 
 // A position among the call's arguments, with its cached hash.
 class ArgIndex {
@@ -26,27 +31,18 @@ class ArgIndex {
   HashCache const& hash() const noexcept { return hash_; }
 
  private:
+  template <class>
+  friend struct detail::Fields;
   std::uint8_t position_;
   HashCache hash_;
 };
 
 // 0 ArgIndex, 1 dorn::ZelId.
-class ArgSpec {
+class DATA2_CORE_API ArgSpec : public Family<ArgSpec, Alternatives<ArgIndex, dorn::ZelId>> {
  public:
-  using Value = std::variant<ArgIndex, dorn::ZelId>;
-
-  ArgSpec() noexcept = default;  // position 0
-  ArgSpec(ArgIndex index) noexcept : v_(std::move(index)) {}
-  ArgSpec(dorn::ZelId name) noexcept : v_(std::move(name)) {}
-
-  std::uint64_t id() const noexcept { return v_.index(); }
-  Value const& value() const noexcept { return v_; }
-  Value& value() noexcept { return v_; }
-
-  friend void swap(ArgSpec& a, ArgSpec& b) noexcept { a.v_.swap(b.v_); }
-
- private:
-  Value v_;
+  using Family::Family;
+  // Position 0.
+  ArgSpec() noexcept : Family(ArgIndex()) {}
 };
 
 // A position orders before an identifier; positions as unsigned numbers,

@@ -10,10 +10,11 @@
 //   auto again = data2::core::operands(sum, data2::core::operands(sum));  // == sum
 #pragma once
 
-#include <data2/core/alternatives.hpp>
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/export.hpp>
+#include <data2/core/family.hpp>
 #include <data2/core/hash.hpp>
+#include <data2/core/record.hpp>
 #include <data2/core/relatable.hpp>
 
 #include <lang/core/constant.hpp>
@@ -21,13 +22,10 @@
 #include <lang/core/tmpl/expressions.hpp>
 #include <lang/core/tmpl/templates.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
-#include <stdexcept>
 #include <utility>
-#include <variant>
 
 namespace data2::core {
 
@@ -36,57 +34,60 @@ class DataTypeExpr;
 class SizeExpr;
 class UnitExpr;
 
+// The shared records behind the record nodes of the constant, type and unit
+// families; opaque outside the library's sources.
+namespace rec {
+struct Replace;
+struct Pad;
+struct FromDataType;
+struct FromSize;
+struct NDim;
+struct Unitless;
+struct Affine;
+struct CommensurateUnit;
+struct EquivalentUnit;
+struct ConvertDataType;
+struct ConvertUnit;
+struct ColonLength;
+struct TypeCtor;
+struct DataTypeOf;
+struct CommonDataType;
+struct SizeOf;
+struct UnitQuotient;
+struct UnitPower;
+struct UnitOf;
+struct CommonUnit;
+}  // namespace rec
+
 namespace detail {
 
-// The common part of every shared record of subsystem 5: the atomic count
-// (1 when made), the cached hash of the record's content (0 = not known), and
-// the function that frees the whole record.
-struct RecordBase {
-  RecordBase() noexcept = default;
-  // A copy is a new record: count 1, the cache carried over.
-  RecordBase(RecordBase const& o) noexcept : destroy(o.destroy), hash(o.hash) {}
-  RecordBase& operator=(RecordBase const&) = delete;
+template <class T>
+struct Fields;
+template <class Node, class R>
+struct RecordFields;
 
-  void (*destroy)(RecordBase const*) noexcept = nullptr;
-  mutable std::atomic<std::int64_t> count{1};
-  HashCache hash;
-};
-
-struct Access;
-
-// One pointer to a shared record; never null. Moving copies the pointer too,
-// so a moved-from node stays readable.
-class RecordHandle {
+// A node that is one handle to a shared record R: copies share the record.
+template <class R>
+class RecordNode {
  public:
-  RecordHandle(RecordHandle const& o) noexcept : r_(o.r_) { r_->count.fetch_add(1); }
-  RecordHandle& operator=(RecordHandle const& o) noexcept {
-    RecordBase* old = r_;
-    r_ = o.r_;
-    r_->count.fetch_add(1);
-    release(old);
-    return *this;
-  }
-  ~RecordHandle() { release(r_); }
-
-  // The record's address: two handles share storage exactly when these agree.
-  void const* identity() const noexcept { return r_; }
-  long use_count() const noexcept { return static_cast<long>(r_->count.load()); }
+  // The record's address: two nodes share storage exactly when these agree.
+  void const* identity() const noexcept { return rec_.identity(); }
+  long use_count() const noexcept { return rec_.use_count(); }
 
  protected:
-  explicit RecordHandle(RecordBase* r) noexcept : r_(r) {}
+  explicit RecordNode(R* r) noexcept : rec_(r) {}
+  R const& rec() const noexcept { return *rec_.get(); }
 
  private:
-  static void release(RecordBase* r) noexcept {
-    if (r->count.fetch_sub(1) == 1) r->destroy(r);
-  }
-  friend struct Access;
-  RecordBase* r_;
+  template <class, class>
+  friend struct RecordFields;
+  Shared<R> rec_;
 };
 
 }  // namespace detail
 
 // id 16: array with the elements at indices replaced by values.
-class DATA2_CORE_API Replace : public detail::RecordHandle {
+class DATA2_CORE_API Replace : public detail::RecordNode<rec::Replace> {
  public:
   Replace();
   Replace(ConstantExpr const& array, ConstantExpr const& indices, ConstantExpr const& values);
@@ -96,7 +97,7 @@ class DATA2_CORE_API Replace : public detail::RecordHandle {
 };
 
 // id 17: array padded along dim to size with value.
-class DATA2_CORE_API Pad : public detail::RecordHandle {
+class DATA2_CORE_API Pad : public detail::RecordNode<rec::Pad> {
  public:
   Pad();
   Pad(unsigned long dim, ConstantExpr const& array, ConstantExpr const& size,
@@ -113,16 +114,17 @@ class ArgValue {
   ArgValue() noexcept = default;
   ArgValue(ArgSpec const& arg) noexcept : arg_(arg) {}
   ArgSpec const& arg() const noexcept { return arg_; }
-  ArgSpec& arg() noexcept { return arg_; }
   HashCache const& hash() const noexcept { return hash_; }
 
  private:
+  template <class>
+  friend struct detail::Fields;
   ArgSpec arg_;
   HashCache hash_;
 };
 
 // id 19: a constant derived from a data type.
-class DATA2_CORE_API FromDataType : public detail::RecordHandle {
+class DATA2_CORE_API FromDataType : public detail::RecordNode<rec::FromDataType> {
  public:
   FromDataType();
   explicit FromDataType(DataTypeExpr const& dataType);
@@ -130,7 +132,7 @@ class DATA2_CORE_API FromDataType : public detail::RecordHandle {
 };
 
 // id 20: a constant derived from a size.
-class DATA2_CORE_API FromSize : public detail::RecordHandle {
+class DATA2_CORE_API FromSize : public detail::RecordNode<rec::FromSize> {
  public:
   FromSize();
   explicit FromSize(SizeExpr const& size);
@@ -138,7 +140,7 @@ class DATA2_CORE_API FromSize : public detail::RecordHandle {
 };
 
 // id 21: the number of dimensions of a size.
-class DATA2_CORE_API NDim : public detail::RecordHandle {
+class DATA2_CORE_API NDim : public detail::RecordNode<rec::NDim> {
  public:
   NDim();
   explicit NDim(SizeExpr const& size);
@@ -146,7 +148,7 @@ class DATA2_CORE_API NDim : public detail::RecordHandle {
 };
 
 // id 22: whether a unit is dimensionless.
-class DATA2_CORE_API Unitless : public detail::RecordHandle {
+class DATA2_CORE_API Unitless : public detail::RecordNode<rec::Unitless> {
  public:
   Unitless();
   explicit Unitless(UnitExpr const& expr);
@@ -154,7 +156,7 @@ class DATA2_CORE_API Unitless : public detail::RecordHandle {
 };
 
 // id 23: whether a unit is affine.
-class DATA2_CORE_API Affine : public detail::RecordHandle {
+class DATA2_CORE_API Affine : public detail::RecordNode<rec::Affine> {
  public:
   Affine();
   explicit Affine(UnitExpr const& expr);
@@ -162,7 +164,7 @@ class DATA2_CORE_API Affine : public detail::RecordHandle {
 };
 
 // id 24: whether two units are commensurate.
-class DATA2_CORE_API CommensurateUnit : public detail::RecordHandle {
+class DATA2_CORE_API CommensurateUnit : public detail::RecordNode<rec::CommensurateUnit> {
  public:
   CommensurateUnit();
   CommensurateUnit(UnitExpr const& first, UnitExpr const& second);
@@ -171,7 +173,7 @@ class DATA2_CORE_API CommensurateUnit : public detail::RecordHandle {
 };
 
 // id 25: whether two units are equivalent.
-class DATA2_CORE_API EquivalentUnit : public detail::RecordHandle {
+class DATA2_CORE_API EquivalentUnit : public detail::RecordNode<rec::EquivalentUnit> {
  public:
   EquivalentUnit();
   EquivalentUnit(UnitExpr const& first, UnitExpr const& second);
@@ -180,7 +182,7 @@ class DATA2_CORE_API EquivalentUnit : public detail::RecordHandle {
 };
 
 // id 26: in converted to a data type.
-class DATA2_CORE_API ConvertDataType : public detail::RecordHandle {
+class DATA2_CORE_API ConvertDataType : public detail::RecordNode<rec::ConvertDataType> {
  public:
   ConvertDataType();
   ConvertDataType(DataTypeExpr const& dataType, ConstantExpr const& in);
@@ -189,7 +191,7 @@ class DATA2_CORE_API ConvertDataType : public detail::RecordHandle {
 };
 
 // id 27: in converted from one unit to another.
-class DATA2_CORE_API ConvertUnit : public detail::RecordHandle {
+class DATA2_CORE_API ConvertUnit : public detail::RecordNode<rec::ConvertUnit> {
  public:
   ConvertUnit();
   ConvertUnit(UnitExpr const& fromUnit, UnitExpr const& toUnit, ConstantExpr const& in);
@@ -199,7 +201,7 @@ class DATA2_CORE_API ConvertUnit : public detail::RecordHandle {
 };
 
 // id 28: the number of elements of start:step:stop (step optional).
-class DATA2_CORE_API ColonLength : public detail::RecordHandle {
+class DATA2_CORE_API ColonLength : public detail::RecordNode<rec::ColonLength> {
  public:
   ColonLength();
   ColonLength(ConstantExpr start, std::optional<ConstantExpr> step, ConstantExpr stop);
@@ -208,9 +210,25 @@ class DATA2_CORE_API ColonLength : public detail::RecordHandle {
   ConstantExpr const& stop() const noexcept;
 };
 
+namespace detail {
+template <class E>
+using ConstantAlternatives =
+    Alternatives<lang::core::Constant, lang::core::Colon, lang::core::Eye, lang::core::UniformArray,
+                 lang::core::tmpl::Op<E, false>, lang::core::tmpl::Accum<E>,
+                 lang::core::tmpl::Extrema<E>, lang::core::tmpl::Conditional<E>,
+                 lang::core::tmpl::BlockIndex<E>, lang::core::tmpl::ArrayIndex<E>,
+                 lang::core::tmpl::ScalarIndex<E>, lang::core::tmpl::Concatenate<E>,
+                 lang::core::tmpl::Reshape<E>, lang::core::tmpl::Repmat<E>,
+                 lang::core::tmpl::Conversion<E>, lang::core::tmpl::ToArray<E>, Replace, Pad,
+                 ArgValue, FromDataType, FromSize, NDim, Unitless, Affine, CommensurateUnit,
+                 EquivalentUnit, ConvertDataType, ConvertUnit, ColonLength>;
+}  // namespace detail
+
 // The 29 alternatives, in id order. <, <=, > and >= follow compare, so a
 // pair that compares 3 is neither less nor greater.
-class DATA2_CORE_API ConstantExpr : public dorn::Relatable<ConstantExpr, dorn::NativeEquality> {
+class DATA2_CORE_API ConstantExpr
+    : public Family<ConstantExpr, detail::ConstantAlternatives<ConstantExpr>>,
+      public dorn::Relatable<ConstantExpr, dorn::NativeEquality> {
  public:
   using Op = lang::core::tmpl::Op<ConstantExpr, false>;
   using Accum = lang::core::tmpl::Accum<ConstantExpr>;
@@ -224,73 +242,18 @@ class DATA2_CORE_API ConstantExpr : public dorn::Relatable<ConstantExpr, dorn::N
   using Repmat = lang::core::tmpl::Repmat<ConstantExpr>;
   using Conversion = lang::core::tmpl::Conversion<ConstantExpr>;
   using ToArray = lang::core::tmpl::ToArray<ConstantExpr>;
+  static constexpr std::uint64_t kAlternatives = Alternatives::size;
 
-  using Variant =
-      std::variant<lang::core::Constant, lang::core::Colon, lang::core::Eye,
-                   lang::core::UniformArray, Op, Accum, Extrema, Conditional, BlockIndex,
-                   ArrayIndex, ScalarIndex, Concatenate, Reshape, Repmat, Conversion, ToArray,
-                   Replace, Pad, ArgValue, FromDataType, FromSize, NDim, Unitless, Affine,
-                   CommensurateUnit, EquivalentUnit, ConvertDataType, ConvertUnit, ColonLength>;
-  static constexpr std::uint64_t kAlternatives = std::variant_size_v<Variant>;
-
+  using Family::Family;
   // The empty tuple constant.
-  ConstantExpr() noexcept : v_(std::in_place_index<0>) {}
-  ConstantExpr(lang::core::Constant a) noexcept : v_(std::in_place_index<0>, std::move(a)) {}
-  ConstantExpr(lang::core::Colon a) noexcept : v_(std::in_place_index<1>, std::move(a)) {}
-  ConstantExpr(lang::core::Eye a) noexcept : v_(std::in_place_index<2>, std::move(a)) {}
-  ConstantExpr(lang::core::UniformArray a) noexcept : v_(std::in_place_index<3>, std::move(a)) {}
-  ConstantExpr(Op a) noexcept : v_(std::in_place_index<4>, std::move(a)) {}
-  ConstantExpr(Accum a) noexcept : v_(std::in_place_index<5>, std::move(a)) {}
-  ConstantExpr(Extrema a) noexcept : v_(std::in_place_index<6>, std::move(a)) {}
-  ConstantExpr(Conditional a) noexcept : v_(std::in_place_index<7>, std::move(a)) {}
-  ConstantExpr(BlockIndex a) noexcept : v_(std::in_place_index<8>, std::move(a)) {}
-  ConstantExpr(ArrayIndex a) noexcept : v_(std::in_place_index<9>, std::move(a)) {}
-  ConstantExpr(ScalarIndex a) noexcept : v_(std::in_place_index<10>, std::move(a)) {}
-  ConstantExpr(Concatenate a) noexcept : v_(std::in_place_index<11>, std::move(a)) {}
-  ConstantExpr(Reshape a) noexcept : v_(std::in_place_index<12>, std::move(a)) {}
-  ConstantExpr(Repmat a) noexcept : v_(std::in_place_index<13>, std::move(a)) {}
-  ConstantExpr(Conversion a) noexcept : v_(std::in_place_index<14>, std::move(a)) {}
-  ConstantExpr(ToArray a) noexcept : v_(std::in_place_index<15>, std::move(a)) {}
-  ConstantExpr(Replace a) noexcept : v_(std::in_place_index<16>, std::move(a)) {}
-  ConstantExpr(Pad a) noexcept : v_(std::in_place_index<17>, std::move(a)) {}
-  ConstantExpr(ArgValue a) noexcept : v_(std::in_place_index<18>, std::move(a)) {}
-  ConstantExpr(FromDataType a) noexcept : v_(std::in_place_index<19>, std::move(a)) {}
-  ConstantExpr(FromSize a) noexcept : v_(std::in_place_index<20>, std::move(a)) {}
-  ConstantExpr(NDim a) noexcept : v_(std::in_place_index<21>, std::move(a)) {}
-  ConstantExpr(Unitless a) noexcept : v_(std::in_place_index<22>, std::move(a)) {}
-  ConstantExpr(Affine a) noexcept : v_(std::in_place_index<23>, std::move(a)) {}
-  ConstantExpr(CommensurateUnit a) noexcept : v_(std::in_place_index<24>, std::move(a)) {}
-  ConstantExpr(EquivalentUnit a) noexcept : v_(std::in_place_index<25>, std::move(a)) {}
-  ConstantExpr(ConvertDataType a) noexcept : v_(std::in_place_index<26>, std::move(a)) {}
-  ConstantExpr(ConvertUnit a) noexcept : v_(std::in_place_index<27>, std::move(a)) {}
-  ConstantExpr(ColonLength a) noexcept : v_(std::in_place_index<28>, std::move(a)) {}
-
-  // A node that holds no alternative cannot be copied: "bad visit".
-  ConstantExpr(ConstantExpr const& o) : v_(detail::checked(o.v_, "bad visit")) {}
-  ConstantExpr(ConstantExpr&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
-  ConstantExpr& operator=(ConstantExpr o) noexcept {
-    v_.swap(o.v_);
-    return *this;
-  }
-  ~ConstantExpr() = default;
-  friend void swap(ConstantExpr& a, ConstantExpr& b) noexcept { a.v_.swap(b.v_); }
-
-  std::uint64_t id() const noexcept { return static_cast<std::uint64_t>(v_.index()); }
-  Variant const& value() const noexcept { return v_; }
-  Variant& value() noexcept { return v_; }
-
-  // f(alternative); "invalid visit" when no alternative is held.
-  template <class F>
-  decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
-  }
-  template <class F>
-  decltype(auto) visit(F&& f) {
-    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
-  }
-
- private:
-  Variant v_;
+  ConstantExpr() noexcept : Family(lang::core::Constant()) {}
+  ConstantExpr(ConstantExpr const&) = default;
+  ConstantExpr(ConstantExpr&&) = default;
+  ConstantExpr& operator=(ConstantExpr const&) = default;
+  ConstantExpr& operator=(ConstantExpr&&) = default;
+  // A chain of single operands held only here comes down one link after
+  // another rather than inside each other.
+  ~ConstantExpr();
 };
 
 using ConstantExprs = lang::core::tmpl::Expressions<ConstantExpr>;

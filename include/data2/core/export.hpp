@@ -3,7 +3,7 @@
 //
 //   DATA2_CORE_API char const* version() noexcept;              // a public function
 //   DATA2_CORE_API std::uint64_t hash_value(Expr const& e);     // one of an overload set
-//   class DATA2_CORE_API TypeExpr : public detail::Tagged<...>;  // a public class
+//   class DATA2_CORE_API Value { ... };                          // a public class
 #pragma once
 
 #if defined(_WIN32)

@@ -6,7 +6,7 @@
 // (0 equal, 1 less, 2 greater), ==, a cached 64-bit hash, a big-endian
 // fingerprint fed to a sink, and copy-on-write annotation stripping.
 //
-//   Expr sum = OpExpr(op::ADD, VarExpr(VarEntry(x, boost::none)), Expr(one));
+//   Expr sum = OpExpr(op::ADD, VarExpr(VarEntry(identifier("x"), boost::none)), Expr(one));
 //   std::uint64_t h = hash_value(sum);               // caches fill on the way
 //   if (auto const* o = get_if<OpExpr>(&sum)) use(o->operands());
 //
@@ -19,16 +19,15 @@
 //   and Arguments cache nothing. Equality consults the caches held in the
 //   alternative (and in each Row) before walking, never those in records.
 //
-// Depth: every walk (hash, ==, compare, fingerprint, strip) and the destructor
-// recurse once per level. An 8 MiB stack holds about 8000 levels of nested
-// calls f(f(...)) in an unoptimised build and about 24000 when optimised, so
-// builders of trees (the parser first) keep nesting well below that.
+// Depth: no operation recurses on the C++ stack, the destructor included, so
+// a tree built in code may be as deep as memory allows.
 #pragma once
 
-#include <data2/core/alternatives.hpp>
 #include <data2/core/export.hpp>
+#include <data2/core/family.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/op.hpp>
+#include <data2/core/record.hpp>
 #include <data2/core/relatable.hpp>
 #include <data2/core/shared_vector.hpp>
 #include <data2/core/value.hpp>
@@ -41,7 +40,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -52,13 +50,10 @@ class Argument;
 class Arguments;
 
 namespace detail {
-// The library's own access to node internals.
+template <class T>
+struct Fields;
+// The library's own builders of nodes from freshly made parts.
 struct NodeAccess;
-// Defined only by tests that need to forge an out-of-range alternative index.
-struct TestPeer;
-// Selects the library's private constructors that take over freshly built
-// parts instead of sharing them (no reference-count traffic).
-struct Adopt {};
 }  // namespace detail
 
 template <class T>
@@ -75,10 +70,6 @@ class DATA2_CORE_API SingleQuotedString {
   SingleQuotedString(std::string const& text);
   // A null pointer throws std::logic_error, as std::string does.
   SingleQuotedString(char const* text);
-  SingleQuotedString(SingleQuotedString const& o) noexcept;
-  SingleQuotedString(SingleQuotedString&& o) noexcept;
-  SingleQuotedString& operator=(SingleQuotedString o) noexcept;
-  ~SingleQuotedString();
 
   std::string const& string() const noexcept;
 
@@ -86,9 +77,11 @@ class DATA2_CORE_API SingleQuotedString {
   struct Rec;
 
  private:
+  template <class>
+  friend struct detail::Fields;
   friend struct detail::NodeAccess;
-  SingleQuotedString(detail::Adopt, Rec* rec) noexcept : rec_(rec) {}
-  Rec* rec_;
+  explicit SingleQuotedString(detail::Shared<Rec> rec) noexcept : rec_(std::move(rec)) {}
+  detail::Shared<Rec> rec_;
 };
 
 // A string literal: its text and the literal's cached hash.
@@ -99,7 +92,8 @@ class DATA2_CORE_API StringExpr {
   SingleQuotedString const& text() const noexcept { return text_; }
 
  private:
-  friend struct detail::NodeAccess;
+  template <class>
+  friend struct detail::Fields;
   SingleQuotedString text_;
   HashCache hash_;
 };
@@ -125,8 +119,11 @@ class DATA2_CORE_API OpExpr {
   Expressions1<Expr> const& operands() const noexcept { return operands_; }
 
  private:
+  template <class>
+  friend struct detail::Fields;
   friend struct detail::NodeAccess;
-  OpExpr(detail::Adopt, op::Id id, Expressions1<Expr>&& operands);
+  struct Adopt {};
+  OpExpr(Adopt, op::Id id, Expressions1<Expr>&& operands);
   op::Id id_;
   Expressions1<Expr> operands_;
   HashCache hash_;
@@ -137,15 +134,13 @@ class DATA2_CORE_API OpExpr {
 // a call or index such as f() or a(1, :). A handle to a shared record.
 class DATA2_CORE_API VarEntry {
  public:
+  using deferred_destruction = void;
+
   VarEntry(dorn::ZelId const& id, boost::optional<Arguments> const& arguments);
   VarEntry(dorn::ZelId const& id, Arguments const& arguments);
   VarEntry(dorn::ZelId const& id, Argument const& a);
   VarEntry(dorn::ZelId const& id, Argument const& a, Argument const& b);
   VarEntry(dorn::ZelId const& id, Argument const& a, Argument const& b, Argument const& c);
-  VarEntry(VarEntry const& o) noexcept;
-  VarEntry(VarEntry&& o) noexcept;
-  VarEntry& operator=(VarEntry o) noexcept;
-  ~VarEntry();
 
   dorn::ZelId const& id() const noexcept;
   boost::optional<Arguments> const& arguments() const noexcept;
@@ -154,9 +149,11 @@ class DATA2_CORE_API VarEntry {
   struct Rec;
 
  private:
+  template <class>
+  friend struct detail::Fields;
   friend struct detail::NodeAccess;
-  VarEntry(detail::Adopt, Rec* rec) noexcept : rec_(rec) {}
-  Rec* rec_;
+  explicit VarEntry(detail::Shared<Rec> rec) noexcept : rec_(std::move(rec)) {}
+  detail::Shared<Rec> rec_;
 };
 
 // A new two-entry list, left first.
@@ -175,9 +172,11 @@ class DATA2_CORE_API VarExpr {
   Expressions1<VarEntry> const& entries() const noexcept { return entries_; }
 
  private:
+  template <class>
+  friend struct detail::Fields;
   friend struct detail::NodeAccess;
-  VarExpr(detail::Adopt, Expressions1<VarEntry>&& entries) noexcept
-      : entries_(std::move(entries)) {}
+  struct Adopt {};
+  VarExpr(Adopt, Expressions1<VarEntry>&& entries) noexcept : entries_(std::move(entries)) {}
   Expressions1<VarEntry> entries_;
   HashCache hash_;
 };
@@ -185,6 +184,8 @@ class DATA2_CORE_API VarExpr {
 // One row of a matrix literal.
 class DATA2_CORE_API Row {
  public:
+  using deferred_destruction = void;
+
   Row(Expressions<Expr> const& exprs) : exprs_(exprs) {}
   Row(Expr const& a);
   Row(Expr const& a, Expr const& b);
@@ -193,8 +194,11 @@ class DATA2_CORE_API Row {
   Expressions<Expr> const& exprs() const noexcept { return exprs_; }
 
  private:
+  template <class>
+  friend struct detail::Fields;
   friend struct detail::NodeAccess;
-  Row(detail::Adopt, Expressions<Expr>&& exprs) noexcept : exprs_(std::move(exprs)) {}
+  struct Adopt {};
+  Row(Adopt, Expressions<Expr>&& exprs) noexcept : exprs_(std::move(exprs)) {}
   Expressions<Expr> exprs_;
   HashCache hash_;
 };
@@ -214,7 +218,8 @@ class DATA2_CORE_API MatrixExpr {
   Expressions<Row> const& rows() const noexcept { return rows_; }
 
  private:
-  friend struct detail::NodeAccess;
+  template <class>
+  friend struct detail::Fields;
   Expressions<Row> rows_;
   HashCache hash_;
 };
@@ -223,10 +228,6 @@ class DATA2_CORE_API MatrixExpr {
 class DATA2_CORE_API UnitBindExpr {
  public:
   UnitBindExpr(Expr const& expr, units2::core::ExprString const& unit);
-  UnitBindExpr(UnitBindExpr const& o) noexcept;
-  UnitBindExpr(UnitBindExpr&& o) noexcept;
-  UnitBindExpr& operator=(UnitBindExpr o) noexcept;
-  ~UnitBindExpr();
 
   Expr const& expr() const noexcept;
   units2::core::ExprString const& unitStr() const noexcept;
@@ -235,9 +236,11 @@ class DATA2_CORE_API UnitBindExpr {
   struct Rec;
 
  private:
+  template <class>
+  friend struct detail::Fields;
   friend struct detail::NodeAccess;
-  UnitBindExpr(detail::Adopt, Rec* rec) noexcept : rec_(rec) {}
-  Rec* rec_;
+  explicit UnitBindExpr(detail::Shared<Rec> rec) noexcept : rec_(std::move(rec)) {}
+  detail::Shared<Rec> rec_;
 };
 
 // An expression that stands for an already computed value.
@@ -252,7 +255,8 @@ class DATA2_CORE_API ConcreteValueExpr {
   static std::vector<dorn::ZelId> const& ctor();
 
  private:
-  friend struct detail::NodeAccess;
+  template <class>
+  friend struct detail::Fields;
   Value value_;
   HashCache hash_;
 };
@@ -261,75 +265,15 @@ class DATA2_CORE_API ConcreteValueExpr {
 
 // A node of the tree: one of eight alternatives, in this fixed order (the
 // order decides comparison and is emitted in the fingerprint).
-class DATA2_CORE_API Expr : public dorn::Relatable<Expr, dorn::NativeEquality> {
+class DATA2_CORE_API Expr
+    : public Family<Expr, Alternatives<dorn::NumberString, StringExpr, EndExpr, OpExpr, VarExpr,
+                                       MatrixExpr, UnitBindExpr, ConcreteValueExpr>>,
+      public dorn::Relatable<Expr, dorn::NativeEquality> {
  public:
-  using Alternatives = core::Alternatives<dorn::NumberString, StringExpr, EndExpr, OpExpr, VarExpr,
-                                          MatrixExpr, UnitBindExpr, ConcreteValueExpr>;
-
+  using Family::Family;
   // The default number string.
   Expr();
-  Expr(dorn::NumberString v) noexcept : Expr(Hold{}, std::move(v)) {}
-  Expr(StringExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
-  Expr(EndExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
-  Expr(OpExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
-  Expr(VarExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
-  Expr(MatrixExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
-  Expr(UnitBindExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
-  Expr(ConcreteValueExpr v) noexcept : Expr(Hold{}, std::move(v)) {}
-  // An index outside the list throws std::logic_error "bad visit". A moved-from
-  // Expr keeps its index but owns nothing; it may only be destroyed or assigned.
-  // Moves are defined here, to be compiled into the builders of trees.
-  Expr(Expr const& o);
-  Expr(Expr&& o) : index_(o.index_) {
-    dispatch<void>(Alternatives{}, index_, "bad visit", [&](auto t) {
-      using T = typename decltype(t)::type;
-      ::new (storage_.bytes) T(std::move(*o.storage_.template as<T>()));
-    });
-  }
-  Expr& operator=(Expr o);
-  ~Expr();
-
-  // The alternative index, 0 to 7.
-  std::uint64_t id() const noexcept { return index_; }
-
- private:
-  friend struct detail::NodeAccess;
-  friend struct detail::TestPeer;
-  template <class T>
-  friend T const* get_if(Expr const* e) noexcept;
-  // Moves the alternative v in; alternatives move without throwing.
-  struct Hold {};
-  template <class T>
-  Expr(Hold, T&& v) noexcept : index_(Alternatives::index_of<T>) {
-    ::new (storage_.bytes) T(std::move(v));
-  }
-
-  std::uint64_t index_;
-  Alternatives::Storage storage_;
 };
-
-DATA2_CORE_API void swap(Expr& a, Expr& b);
-
-// The alternative T, or null when e holds another one.
-template <class T>
-T const* get_if(Expr const* e) noexcept {
-  static_assert(Expr::Alternatives::contains<T>);
-  return e && e->index_ == Expr::Alternatives::index_of<T> ? e->storage_.template as<T>() : nullptr;
-}
-// The alternative T; another one throws dorn::BadGet.
-template <class T>
-T const& get(Expr const& e) {
-  if (auto const* p = get_if<T>(&e)) return *p;
-  throw dorn::BadGet(typeid(T).name());
-}
-// f(alternative const&) for the alternative that e holds; an index out of
-// range throws std::logic_error "invalid visit".
-template <class F>
-decltype(auto) visit(F&& f, Expr const& e) {
-  using R = decltype(f(std::declval<dorn::NumberString const&>()));
-  return dispatch<R>(Expr::Alternatives{}, e.id(), "invalid visit",
-                     [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&e)); });
-}
 
 DATA2_CORE_API std::uint8_t compare(Expr const& a, Expr const& b);
 DATA2_CORE_API bool operator==(Expr const& a, Expr const& b);
@@ -341,56 +285,16 @@ DATA2_CORE_API bool equal_ignore_annotation(Expr const& a, Expr const& b);
 // ---------------------------------------------------------------- arguments
 
 // An argument of a call or index list: an expression (index 0) or a colon (1).
-class DATA2_CORE_API Argument {
+class DATA2_CORE_API Argument : public Family<Argument, Alternatives<Expr, Colon>> {
  public:
-  using Alternatives = core::Alternatives<Expr, Colon>;
-
+  using Family::Family;
   // Holds Expr().
   Argument();
-  Argument(Expr v) noexcept;
-  Argument(Colon v) noexcept;
   // Converting from any Expr alternative, so that f(OpExpr(...)) reads naturally.
-  template <class T, class = std::enable_if_t<Expr::Alternatives::contains<std::decay_t<T>>>>
-  Argument(T&& v) : Argument(Expr(std::forward<T>(v))) {}
-  // An index outside the list throws std::logic_error "bad visit".
-  Argument(Argument const& o);
-  Argument(Argument&& o);
-  Argument& operator=(Argument o);
-  ~Argument();
-
-  std::uint64_t id() const noexcept { return index_; }
-
- private:
-  friend struct detail::NodeAccess;
-  friend struct detail::TestPeer;
   template <class T>
-  friend T const* get_if(Argument const* a) noexcept;
-  // Moves e straight into place, without a parameter of its own.
-  Argument(detail::Adopt, Expr&& e) noexcept;
-
-  std::uint64_t index_;
-  Alternatives::Storage storage_;
+  requires(Expr::Alternatives::contains<std::remove_cvref_t<T>>) Argument(T&& v)
+      : Family(Expr(std::forward<T>(v))) {}
 };
-
-DATA2_CORE_API void swap(Argument& a, Argument& b);
-
-template <class T>
-T const* get_if(Argument const* a) noexcept {
-  static_assert(Argument::Alternatives::contains<T>);
-  return a && a->index_ == Argument::Alternatives::index_of<T> ? a->storage_.template as<T>()
-                                                               : nullptr;
-}
-template <class T>
-T const& get(Argument const& a) {
-  if (auto const* p = get_if<T>(&a)) return *p;
-  throw dorn::BadGet(typeid(T).name());
-}
-template <class F>
-decltype(auto) visit(F&& f, Argument const& a) {
-  using R = decltype(f(std::declval<Expr const&>()));
-  return dispatch<R>(Argument::Alternatives{}, a.id(), "invalid visit",
-                     [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&a)); });
-}
 
 DATA2_CORE_API std::uint8_t compare(Argument const& a, Argument const& b);
 DATA2_CORE_API bool operator==(Argument const& a, Argument const& b);

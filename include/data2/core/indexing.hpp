@@ -11,7 +11,6 @@
 //   Value b = subsasgn(a, {RefArg(), RefArg(two)}, two);                    // a(:, 2) = 2
 #pragma once
 
-#include <data2/core/alternatives.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/value.hpp>
@@ -20,7 +19,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <variant>
 
 namespace data2::core {
 
@@ -31,37 +29,15 @@ struct RefColon {
 
 // One subscript: alternative 0 a colon, 1 an index value (sharing the value's
 // record). Nothing is cached.
-class DATA2_CORE_API RefArg {
+class DATA2_CORE_API RefArg : public Family<RefArg, Alternatives<RefColon, Value>> {
  public:
-  using Variant = std::variant<RefColon, Value>;
+  using Family::Family;
+  RefArg() noexcept : Family(RefColon{}) {}
 
-  RefArg() noexcept = default;
-  RefArg(RefColon) noexcept {}
-  RefArg(Value v) noexcept : v_(std::in_place_index<1>, std::move(v)) {}
-
-  RefArg(RefArg const& o) : v_(detail::checked(o.v_, "bad visit")) {}
-  RefArg(RefArg&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
-  RefArg& operator=(RefArg o) noexcept {
-    swap(*this, o);
-    return *this;
-  }
-  ~RefArg() = default;
-  friend void swap(RefArg& a, RefArg& b) noexcept { a.v_.swap(b.v_); }
-
-  std::uint64_t id() const noexcept { return v_.index(); }
-  bool is_colon() const noexcept { return v_.index() == 0; }
-  Variant const& data() const noexcept { return v_; }
-  // The index value; dorn::BadGet for a colon.
+  bool is_colon() const noexcept { return id() == 0; }
+  // The index value; dorn::BadGet for a colon, "invalid visit" for an index
+  // outside the list.
   Value const& value() const;
-
-  // f(RefColon) or f(Value); "invalid visit" when no alternative is held.
-  template <class F>
-  decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
-  }
-
- private:
-  Variant v_;
 };
 
 using RefArgs = lang::core::tmpl::Expressions<RefArg>;

@@ -14,6 +14,8 @@
 //   b.push_back(4);                  // b gets its own block; a still holds 1, 2, 3
 #pragma once
 
+#include <data2/core/export.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -28,9 +30,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace dorn {
-
-namespace detail {
+namespace dorn::detail {
 // The block header. The count is 1 when the block is made; the holder that
 // brings it to 0 destroys the elements and frees the block.
 struct SharedVectorHeader {
@@ -39,7 +39,22 @@ struct SharedVectorHeader {
   std::uint64_t size;
 };
 static_assert(sizeof(SharedVectorHeader) == 24);
-}  // namespace detail
+}  // namespace dorn::detail
+
+namespace data2::core::detail {
+// Destroys a dead block, or queues it when a destruction is already running on
+// this thread: elements whose own lists die with them are then destroyed one
+// after another instead of inside each other, so that a tree of any depth
+// comes down on a small stack. The header's count and capacity words link
+// the queue while the block waits.
+DATA2_CORE_API void reap_block(
+    dorn::detail::SharedVectorHeader* h,
+    void (*destroy)(dorn::detail::SharedVectorHeader*) noexcept) noexcept;
+// The library's write access to the elements of a block that a vector holds alone.
+struct ListAccess;
+}  // namespace data2::core::detail
+
+namespace dorn {
 
 template <class T>
 class SharedVector {
@@ -203,6 +218,7 @@ class SharedVector {
   }
 
  private:
+  friend struct data2::core::detail::ListAccess;
   using Header = detail::SharedVectorHeader;
   static constexpr std::uint64_t kHeaderBytes = sizeof(Header);
 
@@ -224,7 +240,14 @@ class SharedVector {
     if (h) h->count.fetch_add(1);
   }
   static void release(Header* h) noexcept {
-    if (h && h->count.fetch_sub(1) == 1) destroy(h);
+    if (h && h->count.fetch_sub(1) == 1) {
+      // Elements that are tree nodes may hold the last references to further
+      // blocks: those go through the reaper instead of a nested destruction.
+      if constexpr (requires { typename T::deferred_destruction; })
+        data2::core::detail::reap_block(h, &destroy);
+      else
+        destroy(h);
+    }
   }
   // Destroys the elements from the last to the first and frees the block.
   static void destroy(Header* h) noexcept {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <data2/core/export.hpp>
+#include <data2/core/family.hpp>
 #include <data2/core/hash.hpp>
 #include <data2/core/value.hpp>
 
@@ -34,96 +35,80 @@
 namespace data2::core {
 
 namespace detail {
-// Defined only by tests that need to forge an out-of-range alternative index.
-struct TestPeer;
-}  // namespace detail
+template <class T>
+struct Fields;
 
-class ValueToken;
-DATA2_CORE_API std::uint64_t hash_value(ValueToken const& t);
-DATA2_CORE_API bool operator==(ValueToken const& a, ValueToken const& b);
-DATA2_CORE_API void strip_annotation_inplace(ValueToken& t);
-
-// A plain string: an element type name or a unit text.
-class DATA2_CORE_API StringValueToken {
+// The text of a token and the cached hash of that text (0 = not computed).
+class DATA2_CORE_API TokenText {
  public:
-  StringValueToken() = default;
-  explicit StringValueToken(std::string text) noexcept : text_(std::move(text)) {}
+  TokenText() = default;
+  explicit TokenText(std::string text) noexcept : text_(std::move(text)) {}
+  TokenText(TokenText const&) = default;
+  // The source's text is gone, and its cache must not outlive it.
+  TokenText(TokenText&& o) noexcept : text_(std::move(o.text_)), hash_(o.hash_) { o.hash_.reset(); }
+  TokenText& operator=(TokenText const&) = default;
+  TokenText& operator=(TokenText&& o) noexcept {
+    text_ = std::move(o.text_);
+    hash_ = o.hash_;
+    o.hash_.reset();
+    return *this;
+  }
+
   std::string const& text() const noexcept { return text_; }
 
  private:
-  friend class ValueToken;
+  template <class>
+  friend struct Fields;
   std::string text_;
+  HashCache hash_;
+};
+}  // namespace detail
+
+// A plain string: an element type name or a unit text.
+class DATA2_CORE_API StringValueToken : public detail::TokenText {
+ public:
+  using TokenText::TokenText;
 };
 
 // The written form of one number.
-class DATA2_CORE_API NumericValueToken {
+class DATA2_CORE_API NumericValueToken : public detail::TokenText {
  public:
-  NumericValueToken() = default;
-  explicit NumericValueToken(std::string text) noexcept : text_(std::move(text)) {}
-  std::string const& text() const noexcept { return text_; }
-
- private:
-  friend class ValueToken;
-  std::string text_;
+  using TokenText::TokenText;
 };
 
 // One token: alternative 0 a string token, 1 a numeric token. Both hold a text
-// and the cached hash of that text, so the token keeps them itself.
-class DATA2_CORE_API ValueToken {
+// and the cached hash of that text.
+class DATA2_CORE_API ValueToken
+    : public Family<ValueToken, Alternatives<StringValueToken, NumericValueToken>> {
  public:
   static constexpr std::uint64_t kString = 0;
   static constexpr std::uint64_t kNumeric = 1;
 
+  using Family::Family;
   // An empty string token.
-  ValueToken() noexcept : index_(kString) {}
-  ValueToken(StringValueToken t) noexcept : index_(kString), text_(std::move(t.text_)) {}
-  ValueToken(NumericValueToken t) noexcept : index_(kNumeric), text_(std::move(t.text_)) {}
-  // An index outside the two throws std::logic_error "bad visit".
-  ValueToken(ValueToken const& o);
-  ValueToken(ValueToken&& o);
-  ValueToken& operator=(ValueToken o) noexcept {
-    swap(*this, o);
-    return *this;
-  }
-  ~ValueToken() = default;
-  friend void swap(ValueToken& a, ValueToken& b) noexcept {
-    std::swap(a.index_, b.index_);
-    a.text_.swap(b.text_);
-    std::uint64_t const h = a.hash_.get();
-    a.hash_.set(b.hash_.get());
-    b.hash_.set(h);
-  }
+  ValueToken() noexcept : Family(StringValueToken()) {}
 
   // 0 for a string token, 1 for a numeric token.
-  std::uint64_t id() const noexcept { return index_; }
-  bool is_string() const noexcept { return index_ == kString; }
-  bool is_numeric() const noexcept { return index_ == kNumeric; }
-  std::string const& text() const noexcept { return text_; }
-
- private:
-  friend struct detail::TestPeer;
-  friend std::uint64_t hash_value(ValueToken const& t);
-  friend bool operator==(ValueToken const& a, ValueToken const& b);
-  friend void strip_annotation_inplace(ValueToken& t);
-  std::uint64_t content_hash() const;
-
-  std::uint64_t index_;
-  std::string text_;
-  HashCache hash_;  // content hash of text_
+  bool is_string() const noexcept { return id() == kString; }
+  bool is_numeric() const noexcept { return id() == kNumeric; }
+  // The text; "invalid visit" for an index outside the two.
+  std::string const& text() const;
 };
 
 // By kind first (string tokens first), then the texts as unsigned bytes, a
 // proper prefix first. 0 equal, 1 less, 2 greater.
 DATA2_CORE_API std::uint8_t compare(ValueToken const& a, ValueToken const& b);
-// Same kind, same cached hash, same bytes (operator== is declared above).
+// Same kind, same cached hash, same bytes.
+DATA2_CORE_API bool operator==(ValueToken const& a, ValueToken const& b);
 inline bool operator!=(ValueToken const& a, ValueToken const& b) { return !(a == b); }
-// hash_value (declared above): combine(content, id), where the content hash
-// is combine(0, range hash of the text's bytes taken as signed 8-bit values);
-// the content hash is cached in the token.
+// combine(content, id), where the content hash is combine(0, range hash of
+// the text's bytes taken as signed 8-bit values); the content hash is cached
+// in the token.
+DATA2_CORE_API std::uint64_t hash_value(ValueToken const& t);
 // The id as 8 bytes big-endian, then the text's bytes.
 DATA2_CORE_API void incorporate_data(Sink& sink, ValueToken const& t);
-// strip_annotation_inplace (declared above) forgets the cached hash; nothing
-// else changes.
+// Forgets the cached hash; nothing else changes.
+DATA2_CORE_API void strip_annotation_inplace(ValueToken& t);
 DATA2_CORE_API bool equal_ignore_annotation(ValueToken const& a, ValueToken const& b);
 
 // The token as expression text: a numeric token's text unchanged; a string

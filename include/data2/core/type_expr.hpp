@@ -8,65 +8,23 @@
 //   std::cout << t;   // << type{$1}, size{$1}, 1 >>
 #pragma once
 
-#include <data2/core/alternatives.hpp>
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/constant_expr.hpp>
 #include <data2/core/export.hpp>
+#include <data2/core/family.hpp>
 #include <data2/core/hash.hpp>
 
 #include <lang/core/type.hpp>
 
 #include <cstdint>
 #include <iosfwd>
-#include <stdexcept>
-#include <utility>
-#include <variant>
 
 namespace data2::core {
 
 class TypeExpr;
 
-namespace detail {
-// The variant of a family, with the protocol's errors for a node that holds
-// no alternative: "bad visit" on copy and move, "invalid visit" on visits.
-template <class... Alts>
-class Tagged {
- public:
-  using Variant = std::variant<Alts...>;
-
-  template <std::size_t I, class A>
-  Tagged(std::in_place_index_t<I> i, A&& a) : v_(i, std::forward<A>(a)) {}
-  Tagged(Tagged const& o) : v_(detail::checked(o.v_, "bad visit")) {}
-  Tagged(Tagged&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
-  Tagged& operator=(Tagged o) noexcept {
-    v_.swap(o.v_);
-    return *this;
-  }
-  ~Tagged() = default;
-
-  std::uint64_t id() const noexcept { return static_cast<std::uint64_t>(v_.index()); }
-  Variant const& value() const noexcept { return v_; }
-  Variant& value() noexcept { return v_; }
-
-  template <class F>
-  decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
-  }
-  template <class F>
-  decltype(auto) visit(F&& f) {
-    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
-  }
-
- protected:
-  void swap_with(Tagged& o) noexcept { v_.swap(o.v_); }
-
- private:
-  Variant v_;
-};
-}  // namespace detail
-
 // The record of a type built from its parts.
-class DATA2_CORE_API TypeCtor : public detail::RecordHandle {
+class DATA2_CORE_API TypeCtor : public detail::RecordNode<rec::TypeCtor> {
  public:
   TypeCtor();
   TypeCtor(DataTypeExpr const& dataType, SizeExpr const& size, UnitExpr const& unit);
@@ -76,12 +34,10 @@ class DATA2_CORE_API TypeCtor : public detail::RecordHandle {
 };
 
 // 0 TypeCtor, 1 ArgSpec (the type of that argument).
-class DATA2_CORE_API TypeExpr : public detail::Tagged<TypeCtor, ArgSpec> {
+class DATA2_CORE_API TypeExpr : public Family<TypeExpr, Alternatives<TypeCtor, ArgSpec>> {
  public:
+  using Family::Family;
   TypeExpr();
-  TypeExpr(TypeCtor a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
-  TypeExpr(ArgSpec a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
-  friend void swap(TypeExpr& a, TypeExpr& b) noexcept { a.swap_with(b); }
 };
 
 // An element type, with its cached hash inline.
@@ -92,12 +48,14 @@ class ConcreteDataType {
   HashCache const& hash() const noexcept { return hash_; }
 
  private:
+  template <class>
+  friend struct detail::Fields;
   lang::core::type::Id type_;
   HashCache hash_;
 };
 
 // The data type of a type expression.
-class DATA2_CORE_API DataTypeOf : public detail::RecordHandle {
+class DATA2_CORE_API DataTypeOf : public detail::RecordNode<rec::DataTypeOf> {
  public:
   DataTypeOf();
   explicit DataTypeOf(TypeExpr const& expr);
@@ -105,7 +63,7 @@ class DATA2_CORE_API DataTypeOf : public detail::RecordHandle {
 };
 
 // The common data type of two data types.
-class DATA2_CORE_API CommonDataType : public detail::RecordHandle {
+class DATA2_CORE_API CommonDataType : public detail::RecordNode<rec::CommonDataType> {
  public:
   CommonDataType();
   CommonDataType(DataTypeExpr const& t1, DataTypeExpr const& t2);
@@ -115,17 +73,14 @@ class DATA2_CORE_API CommonDataType : public detail::RecordHandle {
 
 // 0 ConcreteDataType, 1 DataTypeOf, 2 CommonDataType.
 class DATA2_CORE_API DataTypeExpr
-    : public detail::Tagged<ConcreteDataType, DataTypeOf, CommonDataType> {
+    : public Family<DataTypeExpr, Alternatives<ConcreteDataType, DataTypeOf, CommonDataType>> {
  public:
-  DataTypeExpr() noexcept : Tagged(std::in_place_index<0>, ConcreteDataType()) {}
-  DataTypeExpr(ConcreteDataType a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
-  DataTypeExpr(DataTypeOf a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
-  DataTypeExpr(CommonDataType a) noexcept : Tagged(std::in_place_index<2>, std::move(a)) {}
-  friend void swap(DataTypeExpr& a, DataTypeExpr& b) noexcept { a.swap_with(b); }
+  using Family::Family;
+  DataTypeExpr() noexcept : Family(ConcreteDataType()) {}
 };
 
 // The size of a type expression.
-class DATA2_CORE_API SizeOf : public detail::RecordHandle {
+class DATA2_CORE_API SizeOf : public detail::RecordNode<rec::SizeOf> {
  public:
   SizeOf();
   explicit SizeOf(TypeExpr const& expr);
@@ -133,12 +88,10 @@ class DATA2_CORE_API SizeOf : public detail::RecordHandle {
 };
 
 // 0 ConstantExpr (the size as a constant), 1 SizeOf.
-class DATA2_CORE_API SizeExpr : public detail::Tagged<ConstantExpr, SizeOf> {
+class DATA2_CORE_API SizeExpr : public Family<SizeExpr, Alternatives<ConstantExpr, SizeOf>> {
  public:
-  SizeExpr() noexcept : Tagged(std::in_place_index<0>, ConstantExpr()) {}
-  SizeExpr(ConstantExpr a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
-  SizeExpr(SizeOf a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
-  friend void swap(SizeExpr& a, SizeExpr& b) noexcept { a.swap_with(b); }
+  using Family::Family;
+  SizeExpr() noexcept : Family(ConstantExpr()) {}
 };
 
 DATA2_CORE_API std::uint8_t compare(TypeExpr const& a, TypeExpr const& b);

@@ -28,15 +28,16 @@ class UnitProduct {
   UnitProduct() noexcept = default;
   explicit UnitProduct(UnitExprs const& exprs) noexcept : exprs_(exprs) {}
   UnitExprs const& exprs() const noexcept { return exprs_; }
-  UnitExprs& exprs() noexcept { return exprs_; }
   HashCache const& hash() const noexcept { return hash_; }
 
  private:
+  template <class>
+  friend struct detail::Fields;
   UnitExprs exprs_;
   HashCache hash_;
 };
 
-class DATA2_CORE_API UnitQuotient : public detail::RecordHandle {
+class DATA2_CORE_API UnitQuotient : public detail::RecordNode<rec::UnitQuotient> {
  public:
   UnitQuotient();
   UnitQuotient(UnitExpr const& num, UnitExpr const& den);
@@ -44,7 +45,7 @@ class DATA2_CORE_API UnitQuotient : public detail::RecordHandle {
   UnitExpr const& den() const noexcept;
 };
 
-class DATA2_CORE_API UnitPower : public detail::RecordHandle {
+class DATA2_CORE_API UnitPower : public detail::RecordNode<rec::UnitPower> {
  public:
   // Base 1, exponent the double 0.
   UnitPower();
@@ -54,14 +55,14 @@ class DATA2_CORE_API UnitPower : public detail::RecordHandle {
 };
 
 // The unit of a type expression.
-class DATA2_CORE_API UnitOf : public detail::RecordHandle {
+class DATA2_CORE_API UnitOf : public detail::RecordNode<rec::UnitOf> {
  public:
   UnitOf();
   explicit UnitOf(TypeExpr const& expr);
   TypeExpr const& expr() const noexcept;
 };
 
-class DATA2_CORE_API CommonUnit : public detail::RecordHandle {
+class DATA2_CORE_API CommonUnit : public detail::RecordNode<rec::CommonUnit> {
  public:
   CommonUnit();
   CommonUnit(UnitExpr const& first, UnitExpr const& second);
@@ -73,16 +74,11 @@ struct TimeUnit {};
 
 // 0 UnitProduct, 1 UnitQuotient, 2 UnitPower, 3 UnitOf, 4 CommonUnit, 5 TimeUnit.
 class DATA2_CORE_API UnitExpr
-    : public detail::Tagged<UnitProduct, UnitQuotient, UnitPower, UnitOf, CommonUnit, TimeUnit> {
+    : public Family<UnitExpr, Alternatives<UnitProduct, UnitQuotient, UnitPower, UnitOf, CommonUnit,
+                                           TimeUnit>> {
  public:
-  UnitExpr() noexcept : Tagged(std::in_place_index<0>, UnitProduct()) {}
-  UnitExpr(UnitProduct a) noexcept : Tagged(std::in_place_index<0>, std::move(a)) {}
-  UnitExpr(UnitQuotient a) noexcept : Tagged(std::in_place_index<1>, std::move(a)) {}
-  UnitExpr(UnitPower a) noexcept : Tagged(std::in_place_index<2>, std::move(a)) {}
-  UnitExpr(UnitOf a) noexcept : Tagged(std::in_place_index<3>, std::move(a)) {}
-  UnitExpr(CommonUnit a) noexcept : Tagged(std::in_place_index<4>, std::move(a)) {}
-  UnitExpr(TimeUnit a) noexcept : Tagged(std::in_place_index<5>, a) {}
-  friend void swap(UnitExpr& a, UnitExpr& b) noexcept { a.swap_with(b); }
+  using Family::Family;
+  UnitExpr() noexcept : Family(UnitProduct()) {}
 };
 
 DATA2_CORE_API std::uint8_t compare(UnitExpr const& a, UnitExpr const& b);

@@ -10,9 +10,10 @@
 //   std::u16string text = data2::core::to_user_string(v);                      // u"[3 1]"
 #pragma once
 
-#include <data2/core/alternatives.hpp>
 #include <data2/core/export.hpp>
+#include <data2/core/family.hpp>
 #include <data2/core/hash.hpp>
+#include <data2/core/record.hpp>
 
 #include <dorn/message.hpp>
 #include <lang/core/array.hpp>
@@ -29,45 +30,14 @@
 
 namespace data2::core {
 
-namespace detail {
-
-// One pointer to an immutable heap record that carries an atomic count
-// (`count`, 1 when made). Copies share the record; the last holder frees it.
-template <class Rec>
-class SharedRecord {
+// The elements of a value: one of the four arrays of the array library; the
+// alternative index is the element type code.
+class DATA2_CORE_API ValueData
+    : public Family<ValueData,
+                    Alternatives<lang::core::Array<bool>, lang::core::Array<int>,
+                                 lang::core::Array<unsigned long>, lang::core::Array<double>>> {
  public:
-  explicit SharedRecord(Rec* r) noexcept : r_(r) {}
-  SharedRecord(SharedRecord const& o) noexcept : r_(o.r_) {
-    if (r_) r_->count.fetch_add(1);
-  }
-  SharedRecord(SharedRecord&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
-  SharedRecord& operator=(SharedRecord o) noexcept {
-    std::swap(r_, o.r_);
-    return *this;
-  }
-  ~SharedRecord() {
-    if (r_ && r_->count.fetch_sub(1) == 1) delete r_;
-  }
-  friend void swap(SharedRecord& a, SharedRecord& b) noexcept { std::swap(a.r_, b.r_); }
-
-  Rec* get() const noexcept { return r_; }
-  long use_count() const noexcept { return r_ ? static_cast<long>(r_->count.load()) : 0; }
-  // Replaces a record that others also hold by a private copy (count 1).
-  void unshare() {
-    if (r_ && r_->count.load() != 1) *this = SharedRecord(new Rec(*r_));
-  }
-
- private:
-  Rec* r_;
-};
-
-}  // namespace detail
-
-// The elements of a value: one of the four arrays of the array library.
-class DATA2_CORE_API ValueData {
- public:
-  using Variant = std::variant<lang::core::Array<bool>, lang::core::Array<int>,
-                               lang::core::Array<unsigned long>, lang::core::Array<double>>;
+  using Family::Family;
 
   // A scalar or a tuple where an array constant is needed.
   class DATA2_CORE_API InvalidConstant : public std::logic_error {
@@ -87,43 +57,16 @@ class DATA2_CORE_API ValueData {
   // A new array of the element type `id` (zero-filled); "bad visit" for a code
   // outside the four.
   ValueData(lang::core::type::Id id, lang::core::ArraySize const& size);
-  ValueData(lang::core::Array<bool> a) noexcept : v_(std::in_place_index<0>, std::move(a)) {}
-  ValueData(lang::core::Array<int> a) noexcept : v_(std::in_place_index<1>, std::move(a)) {}
-  ValueData(lang::core::Array<unsigned long> a) noexcept
-      : v_(std::in_place_index<2>, std::move(a)) {}
-  ValueData(lang::core::Array<double> a) noexcept : v_(std::in_place_index<3>, std::move(a)) {}
-
-  ValueData(ValueData const& o) : v_(detail::checked(o.v_, "bad visit")) {}
-  ValueData(ValueData&& o) : v_(std::move(detail::checked(o.v_, "bad visit"))) {}
-  ValueData& operator=(ValueData o) noexcept {
-    swap(*this, o);
-    return *this;
-  }
-  ~ValueData() = default;
-  friend void swap(ValueData& a, ValueData& b) noexcept { a.v_.swap(b.v_); }
 
   // The element type code.
-  lang::core::type::Id id() const noexcept { return static_cast<lang::core::type::Id>(v_.index()); }
+  lang::core::type::Id id() const noexcept {
+    return static_cast<lang::core::type::Id>(Family::id());
+  }
   lang::core::ArraySize const& size() const;
-  Variant const& data() const noexcept { return v_; }
-  Variant& data() noexcept { return v_; }
-
-  // f(array) for the held array; "invalid visit" when no alternative is held.
-  template <class F>
-  decltype(auto) visit(F&& f) const {
-    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
-  }
-  template <class F>
-  decltype(auto) visit(F&& f) {
-    return std::visit(std::forward<F>(f), detail::checked(v_, "invalid visit"));
-  }
-
- private:
-  Variant v_;
 };
 
 inline lang::core::ArraySize const& ValueData::size() const {
-  return visit([](auto const& a) -> lang::core::ArraySize const& { return a.size(); });
+  return visit([](auto const& a) -> lang::core::ArraySize const& { return a.size(); }, *this);
 }
 
 // True exactly when the data has one element.
@@ -174,44 +117,34 @@ class DATA2_CORE_API Value {
   Value(ValueData const& data, units2::core::Expr const& unit) : Value(check_(data, unit)) {}
   Value(lang::core::Constant const& constant, units2::core::Expr const& unit);
 
-  Value(Value const&) noexcept = default;
-  // The source is left for assignment or destruction only.
-  Value(Value&&) noexcept = default;
-  Value& operator=(Value o) noexcept {
-    swap(*this, o);
-    return *this;
-  }
-  ~Value() = default;
   friend void swap(Value& a, Value& b) noexcept { swap(a.rec_, b.rec_); }
 
   // Applies the unit rule and returns a value holding a fresh record.
   static Value check_(ValueData const& data, units2::core::Expr const& unit);
 
-  ValueData const& data() const& noexcept { return rec_.get()->data; }
+  ValueData const& data() const& noexcept { return rec_->data; }
   // The data by value, moved out of a record of this value's own (copied
   // first when shared); the value is left for assignment or destruction only.
   ValueData data() &&;
-  units2::core::Expr const& unit() const& noexcept { return rec_.get()->unit; }
-  units2::core::Expr unit() && { return rec_.get()->unit; }
+  units2::core::Expr const& unit() const& noexcept { return rec_->unit; }
+  units2::core::Expr unit() && { return rec_->unit; }
 
   // Record identity: whether both values hold the very same record.
-  bool same_record(Value const& o) const noexcept { return rec_.get() == o.rec_.get(); }
+  bool same_record(Value const& o) const noexcept { return rec_.same(o.rec_); }
   // Gives this value a record of its own (a copy, count 1) when others share it.
-  void unshare() { rec_.unshare(); }
+  void unshare() { (void)rec_.unshare(); }
   // Holders of this value's record (0 for a moved-from value).
   long use_count() const noexcept { return rec_.use_count(); }
 
  private:
-  struct Rec {
+  struct Rec : detail::Record {
     Rec(units2::core::Expr u, ValueData d) : unit(std::move(u)), data(std::move(d)) {}
-    Rec(Rec const& o) : unit(o.unit), data(o.data) {}
     units2::core::Expr unit;
     ValueData data;
-    std::atomic<std::int64_t> count{1};
   };
   explicit Value(Rec* r) noexcept : rec_(r) {}
 
-  detail::SharedRecord<Rec> rec_;
+  detail::Shared<Rec> rec_;
 };
 
 DATA2_CORE_API Type type(Value const& v);
@@ -257,13 +190,6 @@ class DATA2_CORE_API Type {
   // A scalar (1x1) type.
   Type(lang::core::type::Id id, units2::core::Expr const& unit);
 
-  Type(Type const&) noexcept = default;
-  Type(Type&&) noexcept = default;
-  Type& operator=(Type o) noexcept {
-    swap(*this, o);
-    return *this;
-  }
-  ~Type() = default;
   friend void swap(Type& a, Type& b) noexcept { swap(a.rec_, b.rec_); }
 
   // Only double elements take a unit with factors.
@@ -273,23 +199,21 @@ class DATA2_CORE_API Type {
   // Applies the unit rule and returns a type holding a fresh record.
   static Type check_(lang::core::ArrayType const& arrayType, units2::core::Expr const& unit);
 
-  lang::core::ArrayType const& arrayType() const& noexcept { return rec_.get()->arrayType; }
-  lang::core::ArrayType arrayType() && { return rec_.get()->arrayType; }
-  units2::core::Expr const& unit() const& noexcept { return rec_.get()->unit; }
-  units2::core::Expr unit() && { return rec_.get()->unit; }
+  lang::core::ArrayType const& arrayType() const& noexcept { return rec_->arrayType; }
+  lang::core::ArrayType arrayType() && { return rec_->arrayType; }
+  units2::core::Expr const& unit() const& noexcept { return rec_->unit; }
+  units2::core::Expr unit() && { return rec_->unit; }
 
  private:
-  struct Rec {
+  struct Rec : detail::Record {
     Rec(units2::core::Expr u, lang::core::ArrayType t)
         : unit(std::move(u)), arrayType(std::move(t)) {}
-    Rec(Rec const& o) : unit(o.unit), arrayType(o.arrayType) {}
     units2::core::Expr unit;
     lang::core::ArrayType arrayType;
-    std::atomic<std::int64_t> count{1};
   };
   explicit Type(Rec* r) noexcept : rec_(r) {}
 
-  detail::SharedRecord<Rec> rec_;
+  detail::Shared<Rec> rec_;
 };
 
 // Equal array types and equal units.

@@ -1,0 +1,212 @@
+// A node family: a closed, ordered list of alternatives, one of which a node
+// holds at a time together with its zero-based index. The list is declared
+// once and drives the storage, the index of each alternative and every
+// dispatch on it, so that no operation can forget an alternative: a visit
+// must handle all of them or fail to compile.
+//
+//   class Shape : public data2::core::Family<Shape, data2::core::Alternatives<Circle, Square>> {
+//     using Family::Family;   // Shape(Circle), Shape(Square)
+//   };
+//   double area = visit([](auto const& s) { return s.area(); }, shape);
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include <dorn/message.hpp>
+
+namespace data2::core {
+
+template <class... Ts>
+struct Alternatives {
+  static constexpr std::size_t size = sizeof...(Ts);
+  using first = std::tuple_element_t<0, std::tuple<Ts...>>;
+
+  template <class T>
+  static constexpr std::uint64_t index_of = [] {
+    constexpr bool hits[] = {std::is_same_v<T, Ts>...};
+    std::uint64_t i = 0;
+    while (i < sizeof...(Ts) && !hits[i]) ++i;
+    return i;
+  }();
+
+  template <class T>
+  static constexpr bool contains = index_of<T> < sizeof...(Ts);
+
+  // Raw storage for exactly one alternative, sized and aligned for the largest.
+  struct alignas(Ts...) Storage {
+    template <class T>
+    T* as() noexcept {
+      return std::launder(reinterpret_cast<T*>(bytes));
+    }
+    template <class T>
+    T const* as() const noexcept {
+      return std::launder(reinterpret_cast<T const*>(bytes));
+    }
+    unsigned char bytes[std::max({sizeof(Ts)...})];
+  };
+};
+
+namespace detail {
+
+inline constexpr char kBadVisit[] = "bad visit";
+inline constexpr char kInvalidVisit[] = "invalid visit";
+
+// The library's own access to a node's alternative, for in-place rewrites.
+struct FamilyAccess;
+// Defined only by tests that need to forge an alternative index.
+struct TestPeer;
+
+template <std::size_t I, class R, class... Ts, class F>
+R dispatch_from(std::uint64_t index, F& f) {
+  using T = std::tuple_element_t<I, std::tuple<Ts...>>;
+  if constexpr (I + 1 == sizeof...(Ts)) {
+    return f(std::type_identity<T>{});
+  } else {
+    if (index == I) return f(std::type_identity<T>{});
+    return dispatch_from<I + 1, R, Ts...>(index, f);
+  }
+}
+
+}  // namespace detail
+
+// Calls f(std::type_identity<T>{}) for the alternative T numbered index; an
+// index outside the list throws std::logic_error(what). A chain of tests that
+// the compiler turns into a jump table, with each alternative's work inlined.
+template <class R, class... Ts, class F>
+R dispatch(Alternatives<Ts...>, std::uint64_t index, char const* what, F&& f) {
+  if (index >= sizeof...(Ts)) throw std::logic_error(what);
+  return detail::dispatch_from<0, R, Ts...>(index, f);
+}
+
+template <class Derived, class Alts>
+class Family;
+
+// The base of every node family. It holds the index (an unsigned 64-bit
+// integer beside the payload) and the payload, copies and moves through the
+// list ("bad visit" for an index outside it), and destroys nothing for such
+// an index.
+template <class Derived, class... Ts>
+class Family<Derived, Alternatives<Ts...>> {
+ public:
+  using Alternatives = core::Alternatives<Ts...>;
+  // Lists of a family's nodes release their blocks through the reaper, which
+  // destroys trees of any depth without recursing (shared_vector.hpp).
+  using deferred_destruction = void;
+
+  // One converting constructor per alternative: the alternative by value,
+  // moved in.
+  template <class T>
+  requires(Alternatives::template contains<T>) Family(T alt)
+  noexcept(std::is_nothrow_move_constructible_v<T>) : index_(Alternatives::template index_of<T>) {
+    ::new (storage_.bytes) T(std::move(alt));
+  }
+  Family(Family const& o) : index_(o.index_) {
+    dispatch<void>(Alternatives{}, index_, detail::kBadVisit, [&](auto t) {
+      using T = typename decltype(t)::type;
+      ::new (storage_.bytes) T(*o.storage_.template as<T>());
+    });
+  }
+  // A moved-from node keeps its index but owns nothing; it may only be
+  // destroyed or assigned.
+  Family(Family&& o) : index_(o.index_) {
+    dispatch<void>(Alternatives{}, index_, detail::kBadVisit, [&](auto t) {
+      using T = typename decltype(t)::type;
+      ::new (storage_.bytes) T(std::move(*o.storage_.template as<T>()));
+    });
+  }
+  // By value: the parameter is the copy, and the contents are exchanged.
+  Family& operator=(Family o) {
+    swap(*this, o);
+    return *this;
+  }
+  ~Family() {
+    if (index_ >= Alternatives::size) return;
+    dispatch<void>(Alternatives{}, index_, detail::kInvalidVisit, [&](auto t) {
+      using T = typename decltype(t)::type;
+      storage_.template as<T>()->~T();
+    });
+  }
+
+  // Checked up front: a failure half-way would leave a destroyed payload.
+  friend void swap(Family& a, Family& b) {
+    if (a.index_ >= Alternatives::size || b.index_ >= Alternatives::size)
+      throw std::logic_error(detail::kBadVisit);
+    if (&a == &b) return;
+    Family t(std::move(a));
+    a.~Family();
+    ::new (&a) Family(std::move(b));
+    b.~Family();
+    ::new (&b) Family(std::move(t));
+  }
+
+  // The alternative index.
+  std::uint64_t id() const noexcept { return index_; }
+
+ private:
+  friend struct detail::FamilyAccess;
+  friend struct detail::TestPeer;
+  template <class T, class N>
+  friend T const* get_if(N const* n) noexcept;
+
+  std::uint64_t index_;
+  typename Alternatives::Storage storage_;
+};
+
+template <class N>
+concept NodeFamily = requires {
+  typename N::Alternatives;
+}
+&&std::is_base_of_v<Family<N, typename N::Alternatives>, N>;
+
+// The alternative T, or null when n holds another one (or n is null).
+template <class T, class N>
+T const* get_if(N const* n) noexcept {
+  static_assert(NodeFamily<N> && N::Alternatives::template contains<T>);
+  using Base = Family<N, typename N::Alternatives>;
+  Base const* b = n;
+  return b && b->index_ == N::Alternatives::template index_of<T> ? b->storage_.template as<T>()
+                                                                 : nullptr;
+}
+
+// The alternative T; another one throws dorn::BadGet.
+template <class T, NodeFamily N>
+T const& get(N const& n) {
+  if (auto const* p = get_if<T>(&n)) return *p;
+  throw dorn::BadGet(typeid(T).name());
+}
+
+// f(alternative const&) for the alternative that n holds; an index out of
+// range throws std::logic_error "invalid visit". f must accept every
+// alternative.
+template <class F, NodeFamily N>
+decltype(auto) visit(F&& f, N const& n) {
+  using R = decltype(f(std::declval<typename N::Alternatives::first const&>()));
+  return dispatch<R>(typename N::Alternatives{}, n.id(), detail::kInvalidVisit,
+                     [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&n)); });
+}
+
+namespace detail {
+
+struct FamilyAccess {
+  template <class T, class N>
+  static T& alt(N& n) noexcept {
+    Family<N, typename N::Alternatives>& b = n;
+    return *b.storage_.template as<T>();
+  }
+  template <class N>
+  static void check(N const& n, char const* what) {
+    if (n.id() >= N::Alternatives::size) throw std::logic_error(what);
+  }
+};
+
+}  // namespace detail
+
+}  // namespace data2::core

@@ -1,0 +1,735 @@
+// The protocol walks: compare, equality, equality ignoring annotation, hash,
+// fingerprint, strip, children and rebuild, for every family, derived from
+// the field lists of fields.hpp. None recurses on the C++ stack: each keeps
+// its pending work on an explicit stack of tasks, so trees built in code may
+// be of any depth. Work is done in field order, depth first, so that every
+// result and every error is the one a recursive reading of the field lists
+// would give.
+//
+// A traversable type is a family node (Family<N, ...>: the index, then its
+// alternative's fields) or a composite that a list holds (Fields<T>).
+#pragma once
+
+#include <data2/core/family.hpp>
+
+#include "core/fields.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace data2::core::detail {
+
+// ---------------------------------------------------------------- task stack
+
+// A stack whose first entries live in the walk's own frame: most trees are
+// shallow, and then a walk allocates nothing.
+template <class T, std::size_t Inline = 32>
+class TaskStack {
+ public:
+  TaskStack() noexcept = default;
+  TaskStack(TaskStack const&) = delete;
+  TaskStack& operator=(TaskStack const&) = delete;
+
+  bool empty() const noexcept { return n_ == 0; }
+  void push(T const& t) {
+    if (n_ < Inline) {
+      small_[n_++] = t;
+      return;
+    }
+    if (n_ == Inline) spill_.assign(small_, small_ + Inline);
+    spill_.push_back(t);
+    ++n_;
+  }
+  T pop() noexcept {
+    --n_;
+    if (n_ < Inline) return small_[n_];
+    T t = spill_.back();
+    spill_.pop_back();
+    return t;
+  }
+  T& top() noexcept { return n_ <= Inline ? small_[n_ - 1] : spill_.back(); }
+
+ private:
+  std::size_t n_ = 0;
+  T small_[Inline];
+  std::vector<T> spill_;  // all entries, once there are more than Inline
+};
+
+// ---------------------------------------------------------------- shapes
+
+template <class N>
+constexpr bool is_family_v = NodeFamily<std::remove_const_t<N>>;
+
+template <class A>
+constexpr bool transparent_v = [] {
+  if constexpr (requires { Fields<A>::transparent; })
+    return Fields<A>::transparent;
+  else
+    return false;
+}();
+
+// The field tuple of composite a: its own fields, or its record's.
+template <class A>
+auto fields_of(A const& a) {
+  using F = Fields<A>;
+  if constexpr (F::cache == Cache::Record)
+    return F::of(F::rec(a));
+  else
+    return F::of(a);
+}
+template <class A>
+auto const& slot_of(A const& a) noexcept {
+  using F = Fields<A>;
+  if constexpr (F::cache == Cache::Record)
+    return F::rec(a).hash;
+  else
+    return F::slot(a);
+}
+
+template <class A>
+using FieldTuple = decltype(fields_of(std::declval<A const&>()));
+template <class Tuple>
+constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<Tuple>>;
+
+// The number of leaf fields before the first child: those are settled at
+// once, the rest in order through the stack.
+template <class Tuple>
+constexpr std::size_t leading_leaves = []<std::size_t... I>(std::index_sequence<I...>) {
+  using T = std::remove_cvref_t<Tuple>;
+  constexpr bool leaf[] = {is_leaf<std::tuple_element_t<I, T>>..., false};
+  std::size_t k = 0;
+  while (k < sizeof...(I) && leaf[k]) ++k;
+  return k;
+}
+(std::make_index_sequence<field_count<Tuple>>{});
+
+// Integer fields are read by value, so they can only be settled at once: the
+// field lists put them before every child.
+template <class Tuple>
+constexpr bool values_lead = []<std::size_t... I>(std::index_sequence<I...>) {
+  using T = std::remove_cvref_t<Tuple>;
+  constexpr bool value[] = {(kind_of<std::tuple_element_t<I, T>> == Kind::Val)..., false};
+  for (std::size_t i = leading_leaves<Tuple>; i < sizeof...(I); ++i)
+    if (value[i]) return false;
+  return true;
+}
+(std::make_index_sequence<field_count<Tuple>>{});
+
+template <std::size_t From, std::size_t To, class F>
+void for_range(F&& f) {
+  if constexpr (From < To) {
+    f(std::integral_constant<std::size_t, From>{});
+    for_range<From + 1, To>(f);
+  }
+}
+// From the last index down to From: pushed this way, tasks come off the stack
+// in field order.
+template <std::size_t From, std::size_t To, class F>
+void for_range_down(F&& f) {
+  if constexpr (From < To) {
+    f(std::integral_constant<std::size_t, To - 1>{});
+    for_range_down<From, To - 1>(f);
+  }
+}
+
+// f(alternative) for family node n; "invalid visit" for an index outside it.
+template <class N, class F>
+decltype(auto) on_alternative(N const& n, F&& f) {
+  using R = decltype(f(std::declval<typename N::Alternatives::first const&>()));
+  return dispatch<R>(typename N::Alternatives{}, n.id(), kInvalidVisit,
+                     [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&n)); });
+}
+template <class N, class F>
+decltype(auto) on_alternative_mut(N& n, F&& f) {
+  using R = decltype(f(std::declval<typename N::Alternatives::first&>()));
+  return dispatch<R>(typename N::Alternatives{}, n.id(), kInvalidVisit, [&](auto t) -> R {
+    return f(FamilyAccess::alt<typename decltype(t)::type>(n));
+  });
+}
+
+// f(child) for every node or composite that descriptor d holds, in order.
+template <class D, class F>
+void each_child(D const& d, F&& f) {
+  constexpr Kind k = kind_of<D>;
+  if constexpr (k == Kind::Child) {
+    f(*d.v);
+  } else if constexpr (k == Kind::List) {
+    for (auto const& x : *d.v) f(x);
+  } else if constexpr (k == Kind::OptChild) {
+    if (*d.v) f(**d.v);
+  } else if constexpr (k == Kind::OptList) {
+    if (*d.v)
+      for (auto const& x : **d.v) f(x);
+  } else if constexpr (k == Kind::Single) {
+    f(**d.v);
+  }
+}
+
+// ---------------------------------------------------------------- hash
+
+template <class N>
+std::uint64_t hash_of(N const& n);
+
+template <class D>
+std::uint64_t field_hash(D const& d) {
+  constexpr Kind k = kind_of<D>;
+  if constexpr (k == Kind::Val || k == Kind::Ref) {
+    return leaf_hash(d);
+  } else if constexpr (k == Kind::List || k == Kind::OptList) {
+    if constexpr (k == Kind::OptList)
+      if (!*d.v) return kAbsent;
+    std::uint64_t h = 0;
+    each_child(d, [&](auto const& x) { h = combine(h, hash_of(x)); });
+    return h;
+  } else {
+    if constexpr (k == Kind::OptChild)
+      if (!*d.v) return kAbsent;
+    std::uint64_t h = 0;
+    each_child(d, [&](auto const& x) { h = hash_of(x); });
+    return h;
+  }
+}
+
+// A record hashes like the range of its fields.
+template <class Tuple>
+std::uint64_t fold(Tuple const& t) {
+  std::uint64_t h = 0;
+  std::apply([&](auto const&... d) { ((h = combine(h, field_hash(d))), ...); }, t);
+  return h;
+}
+
+// The content hash of composite a, from its cache when that is filled;
+// otherwise computed from its fields and stored.
+template <class A>
+std::uint64_t content(A const& a) {
+  using F = Fields<A>;
+  if constexpr (transparent_v<A>) {
+    return field_hash(std::get<0>(fields_of(a)));
+  } else if constexpr (F::cache == Cache::None) {
+    return fold(fields_of(a));
+  } else {
+    auto const& slot = slot_of(a);
+    std::uint64_t h = slot.get();
+    if (h == 0) {
+      h = fold(fields_of(a));
+      slot.set(h);
+    }
+    return h;
+  }
+}
+
+template <class N>
+bool known_hash(N const& n, std::uint64_t& out);
+
+// Whether a's content hash can be had without visiting its children, and if
+// so that hash.
+template <class A>
+bool known_content(A const& a, std::uint64_t& out) {
+  using F = Fields<A>;
+  if constexpr (transparent_v<A>) {
+    auto const d = std::get<0>(fields_of(a));
+    if constexpr (is_leaf<decltype(d)>) {
+      out = field_hash(d);
+      return true;
+    } else {
+      bool known = false;
+      each_child(d, [&](auto const& c) { known = known_hash(c, out); });
+      return known;
+    }
+  } else if constexpr (F::cache == Cache::None) {
+    static_assert(leading_leaves<FieldTuple<A>> == field_count<FieldTuple<A>>,
+                  "a composite with children caches its hash or is transparent");
+    out = fold(fields_of(a));
+    return true;
+  } else {
+    out = slot_of(a).get();
+    return out != 0;
+  }
+}
+
+template <class N>
+bool known_hash(N const& n, std::uint64_t& out) {
+  if constexpr (is_family_v<N>) {
+    if (n.id() >= N::Alternatives::size) return false;  // the walk's visit throws
+    if (!on_alternative(n, [&](auto const& a) { return known_content(a, out); })) return false;
+    out = combine(out, n.id());
+    return true;
+  } else {
+    return known_content(n, out);
+  }
+}
+
+// The hash of a node whose children's hashes are known: its alternative's
+// content combined with its index.
+template <class N>
+std::uint64_t node_hash(N const& n) {
+  if constexpr (is_family_v<N>)
+    return combine(on_alternative(n, [](auto const& a) { return content(a); }), n.id());
+  else
+    return content(n);
+}
+
+struct HashTask {
+  void const* p;
+  void (*run)(void const*, TaskStack<HashTask>*);
+  bool fill;
+};
+
+// Expanding (with a stack): schedules the children whose hashes are not known
+// yet. Filling (without): the children are done, so n's own hash is computed
+// and cached.
+template <class N>
+void hash_step(void const* p, TaskStack<HashTask>* s) {
+  N const& n = *static_cast<N const*>(p);
+  if (!s) {
+    (void)node_hash(n);
+    return;
+  }
+  auto expand = [&](auto const& a) {
+    std::apply(
+        [&](auto const&... d) {
+          (each_child(d,
+                      [&](auto const& c) {
+                        std::uint64_t h;
+                        if (!known_hash(c, h))
+                          s->push({&c, &hash_step<std::remove_cvref_t<decltype(c)>>, false});
+                      }),
+           ...);
+        },
+        fields_of(a));
+  };
+  if constexpr (is_family_v<N>)
+    on_alternative(n, expand);
+  else
+    expand(n);
+}
+
+// Fills the caches of the subtree under root, children before parents.
+template <class N>
+void hash_walk(N const& root) {
+  TaskStack<HashTask> s;
+  s.push({&root, &hash_step<N>, false});
+  while (!s.empty()) {
+    HashTask const t = s.pop();
+    if (t.fill) {
+      t.run(t.p, nullptr);
+    } else {
+      s.push({t.p, t.run, true});
+      t.run(t.p, &s);
+    }
+  }
+}
+
+template <class N>
+std::uint64_t hash_of(N const& n) {
+  std::uint64_t h;
+  if (known_hash(n, h)) return h;
+  hash_walk(n);
+  return node_hash(n);
+}
+
+// ---------------------------------------------------------------- pairwise walks
+// compare, == and equal_ignore_annotation share one shape: a stack of tasks
+// over pairs, each task either settling the answer or pushing the pairs
+// below it. The first task that settles gives the answer.
+
+enum class Pairwise { Compare, Equal, Eia };
+
+template <Pairwise K>
+using PairResult = std::conditional_t<K == Pairwise::Compare, std::uint8_t, bool>;
+
+template <Pairwise K>
+struct PairTask {
+  void const* a;
+  void const* b;
+  PairResult<K> (*run)(void const*, void const*, TaskStack<PairTask>&);
+};
+
+// What a task answers when it settles nothing: 0 for compare, true otherwise.
+template <Pairwise K>
+constexpr PairResult<K> kGoOn = K == Pairwise::Compare ? PairResult<K>(0) : PairResult<K>(true);
+
+template <Pairwise K, class D>
+PairResult<K> leaf_pair(D const& a, D const& b) {
+  if constexpr (K == Pairwise::Compare)
+    return leaf_cmp(a, b);
+  else if constexpr (K == Pairwise::Equal)
+    return leaf_eq(a, b);
+  else
+    return leaf_eia(a, b);
+}
+
+template <Pairwise K, class N>
+PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& s);
+
+template <Pairwise K, class N>
+void push_pair(TaskStack<PairTask<K>>& s, N const& a, N const& b) {
+  s.push({&a, &b, &pair_node<K, N>});
+}
+
+template <Pairwise K, class T>
+PairResult<K> pair_leaf(void const* pa, void const* pb, TaskStack<PairTask<K>>&) {
+  return leaf_pair<K>(Ref<T const>{static_cast<T const*>(pa)},
+                      Ref<T const>{static_cast<T const*>(pb)});
+}
+
+// A result known in advance, settled when its turn comes.
+template <Pairwise K>
+PairResult<K> pair_result(void const* pa, void const*, TaskStack<PairTask<K>>&) {
+  return static_cast<PairResult<K>>(reinterpret_cast<std::uintptr_t>(pa));
+}
+
+// Pairwise over the elements: compare orders a proper prefix first, the
+// others need equal sizes.
+template <Pairwise K, class L, bool CmpIdentity>
+PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  L const& a = *static_cast<L const*>(pa);
+  L const& b = *static_cast<L const*>(pb);
+  if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
+    if (same_block(a, b)) return kGoOn<K>;
+  std::size_t const na = a.size(), nb = b.size();
+  std::size_t n = na;
+  if constexpr (K == Pairwise::Compare) {
+    if (std::uint8_t const r = order(na, nb)) {
+      s.push({reinterpret_cast<void const*>(std::uintptr_t{r}), nullptr, &pair_result<K>});
+      n = na < nb ? na : nb;
+    }
+  } else {
+    if (na != nb) return false;
+  }
+  while (n-- > 0) push_pair<K>(s, a[n], b[n]);
+  return kGoOn<K>;
+}
+
+// Absent orders first; an absent pair is equal.
+template <Pairwise K, class D>
+PairResult<K> pair_opt(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  using O = typename Desc<D>::opt;
+  O const& a = *static_cast<O const*>(pa);
+  O const& b = *static_cast<O const*>(pb);
+  if (!a || !b) {
+    if constexpr (K == Pairwise::Compare)
+      return order3(!a && b, a && !b);
+    else
+      return !a && !b;
+  }
+  if constexpr (kind_of<D> == Kind::OptList) {
+    return pair_list<K, typename Desc<D>::list, true>(&*a, &*b, s);
+  } else {
+    push_pair<K>(s, *a, *b);
+    return kGoOn<K>;
+  }
+}
+
+template <Pairwise K, class P>
+PairResult<K> pair_single(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  P const& a = *static_cast<P const*>(pa);
+  P const& b = *static_cast<P const*>(pb);
+  if constexpr (K != Pairwise::Eia)
+    if (a == b) return kGoOn<K>;
+  push_pair<K>(s, *a, *b);
+  return kGoOn<K>;
+}
+
+template <Pairwise K, class D>
+void push_field(TaskStack<PairTask<K>>& s, D const& a, D const& b) {
+  constexpr Kind k = kind_of<D>;
+  static_assert(k != Kind::Val, "integer fields come before every child");
+  if constexpr (k == Kind::Ref) {
+    s.push({a.v, b.v, &pair_leaf<K, std::remove_const_t<typename Desc<D>::type>>});
+  } else if constexpr (k == Kind::Child) {
+    push_pair<K>(s, *a.v, *b.v);
+  } else if constexpr (k == Kind::List) {
+    s.push({a.v, b.v, &pair_list<K, typename Desc<D>::list, Desc<D>::cmp_identity>});
+  } else if constexpr (k == Kind::OptChild || k == Kind::OptList) {
+    s.push({a.v, b.v, &pair_opt<K, D>});
+  } else {
+    s.push({a.v, b.v, &pair_single<K, typename Desc<D>::ptr>});
+  }
+}
+
+template <Pairwise K, class A>
+PairResult<K> pair_composite(A const& a, A const& b, TaskStack<PairTask<K>>& s) {
+  using F = Fields<A>;
+  if constexpr (K == Pairwise::Equal && F::cache == Cache::Inline)
+    if (content(a) != content(b)) return false;
+  if constexpr (K != Pairwise::Eia && F::cache == Cache::Record)
+    if (&F::rec(a) == &F::rec(b)) return kGoOn<K>;
+  auto const fa = fields_of(a);
+  auto const fb = fields_of(b);
+  using Tuple = decltype(fa);
+  static_assert(values_lead<Tuple>, "integer fields come before every child");
+  constexpr std::size_t lead = leading_leaves<Tuple>;
+  PairResult<K> r = kGoOn<K>;
+  for_range<0, lead>([&](auto i) {
+    if (r == kGoOn<K>) r = leaf_pair<K>(std::get<i>(fa), std::get<i>(fb));
+  });
+  if (r != kGoOn<K>) return r;
+  for_range_down<lead, field_count<Tuple>>(
+      [&](auto i) { push_field<K>(s, std::get<i>(fa), std::get<i>(fb)); });
+  return kGoOn<K>;
+}
+
+template <Pairwise K, class N>
+PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  N const& a = *static_cast<N const*>(pa);
+  N const& b = *static_cast<N const*>(pb);
+  if constexpr (is_family_v<N>) {
+    // Both indices must name alternatives before either is looked at.
+    if (a.id() >= N::Alternatives::size || b.id() >= N::Alternatives::size)
+      throw std::logic_error(kInvalidVisit);
+    if (a.id() != b.id()) {
+      if constexpr (K == Pairwise::Compare)
+        return a.id() < b.id() ? 1 : 2;
+      else
+        return false;
+    }
+    return on_alternative(a, [&](auto const& x) -> PairResult<K> {
+      return pair_composite<K>(x, *get_if<std::remove_cvref_t<decltype(x)>>(&b), s);
+    });
+  } else {
+    return pair_composite<K>(a, b, s);
+  }
+}
+
+template <Pairwise K>
+PairResult<K> run_pairs(TaskStack<PairTask<K>>& s) {
+  while (!s.empty()) {
+    PairTask<K> const t = s.pop();
+    PairResult<K> const r = t.run(t.a, t.b, s);
+    if (r != kGoOn<K>) return r;
+  }
+  return kGoOn<K>;
+}
+
+template <Pairwise K, class N>
+PairResult<K> pairwise(N const& a, N const& b) {
+  TaskStack<PairTask<K>> s;
+  push_pair<K>(s, a, b);
+  return run_pairs<K>(s);
+}
+// The same over two lists of nodes.
+template <Pairwise K, bool CmpIdentity, class L>
+PairResult<K> pairwise_lists(L const& a, L const& b) {
+  TaskStack<PairTask<K>> s;
+  s.push({&a, &b, &pair_list<K, L, CmpIdentity>});
+  return run_pairs<K>(s);
+}
+
+// ---------------------------------------------------------------- fingerprint
+
+struct FpTask {
+  void const* p;
+  void (*run)(void const*, Sink&, TaskStack<FpTask>&);
+};
+
+template <class N>
+void fp_node(void const* p, Sink& sink, TaskStack<FpTask>& s);
+
+template <class T>
+void fp_leaf(void const* p, Sink& sink, TaskStack<FpTask>&) {
+  leaf_fp(sink, Ref<T const>{static_cast<T const*>(p)});
+}
+
+template <class L>
+void fp_list(void const* p, Sink&, TaskStack<FpTask>& s) {
+  L const& l = *static_cast<L const*>(p);
+  for (std::size_t i = l.size(); i-- > 0;) s.push({&l[i], &fp_node<typename L::value_type>});
+}
+
+template <class D>
+void fp_push_field(TaskStack<FpTask>& s, D const& d) {
+  constexpr Kind k = kind_of<D>;
+  static_assert(k != Kind::Val, "integer fields come before every child");
+  if constexpr (k == Kind::Ref) {
+    s.push({d.v, &fp_leaf<std::remove_const_t<typename Desc<D>::type>>});
+  } else if constexpr (k == Kind::List) {
+    s.push({d.v, &fp_list<typename Desc<D>::list>});
+  } else if constexpr (k == Kind::OptList) {
+    if (*d.v) s.push({&**d.v, &fp_list<typename Desc<D>::list>});
+  } else {
+    each_child(d, [&](auto const& c) { s.push({&c, &fp_node<std::remove_cvref_t<decltype(c)>>}); });
+  }
+}
+
+template <class A>
+void fp_composite(A const& a, Sink& sink, TaskStack<FpTask>& s) {
+  auto const f = fields_of(a);
+  using Tuple = decltype(f);
+  static_assert(values_lead<Tuple>, "integer fields come before every child");
+  constexpr std::size_t lead = leading_leaves<Tuple>;
+  for_range<0, lead>([&](auto i) { leaf_fp(sink, std::get<i>(f)); });
+  for_range_down<lead, field_count<Tuple>>([&](auto i) { fp_push_field(s, std::get<i>(f)); });
+}
+
+template <class N>
+void fp_node(void const* p, Sink& sink, TaskStack<FpTask>& s) {
+  N const& n = *static_cast<N const*>(p);
+  if constexpr (is_family_v<N>) {
+    FamilyAccess::check(n, kInvalidVisit);
+    put_u64(sink, n.id());
+    on_alternative(n, [&](auto const& a) { fp_composite(a, sink, s); });
+  } else {
+    fp_composite(n, sink, s);
+  }
+}
+
+inline void run_fingerprint(Sink& sink, TaskStack<FpTask>& s) {
+  while (!s.empty()) {
+    FpTask const t = s.pop();
+    t.run(t.p, sink, s);
+  }
+}
+
+template <class N>
+void fingerprint(Sink& sink, N const& n) {
+  TaskStack<FpTask> s;
+  s.push({&n, &fp_node<N>});
+  run_fingerprint(sink, s);
+}
+template <class L>
+void fingerprint_list(Sink& sink, L const& l) {
+  TaskStack<FpTask> s;
+  s.push({&l, &fp_list<L>});
+  run_fingerprint(sink, s);
+}
+
+// ---------------------------------------------------------------- strip and rebuild
+// Both make a node's storage its own: caches set to 0, shared records and
+// lists replaced by private copies, a single operand held by others copied.
+// A strip then goes on into every child; a rebuild hands each child slot, in
+// order, to its caller instead.
+
+// f(child&) for each child slot of descriptor d, after making its storage private.
+template <class D, class F>
+void each_child_slot(D const& d, F&& f) {
+  constexpr Kind k = kind_of<D>;
+  auto each_of_list = [&](auto& l) {
+    make_private(l);
+    auto* x = ListAccess::writable(l);
+    for (std::size_t i = 0; i < l.size(); ++i) f(x[i]);
+  };
+  if constexpr (k == Kind::Child) {
+    f(*d.v);
+  } else if constexpr (k == Kind::List) {
+    each_of_list(*d.v);
+  } else if constexpr (k == Kind::OptChild) {
+    if (*d.v) f(**d.v);
+  } else if constexpr (k == Kind::OptList) {
+    if (*d.v) each_of_list(**d.v);
+  } else if constexpr (k == Kind::Single) {
+    auto& p = *d.v;
+    if (p.use_count() != 1) p = std::make_shared<typename Desc<D>::node>(*p);
+    f(*p);
+  }
+}
+
+// Makes composite a's storage private; with Leaves, also strips its leaves.
+template <bool Leaves, class A, class F>
+void privatize(A& a, F&& f) {
+  using Fs = Fields<A>;
+  auto each_field = [&](auto const& fields) {
+    std::apply(
+        [&](auto const&... d) {
+          (
+              [&] {
+                if constexpr (is_leaf<decltype(d)>) {
+                  if constexpr (Leaves) leaf_strip(d);
+                } else {
+                  each_child_slot(d, f);
+                }
+              }(),
+              ...);
+        },
+        fields);
+  };
+  if constexpr (Fs::cache == Cache::Record) {
+    auto& r = Fs::unshare(a);
+    r.hash.reset();
+    each_field(Fs::of(r));
+  } else {
+    if constexpr (Fs::cache == Cache::Inline) Fs::slot(a).reset();
+    each_field(Fs::of(a));
+  }
+}
+
+template <bool Leaves, class N, class F>
+void privatize_node(N& n, F&& f) {
+  if constexpr (is_family_v<N>)
+    on_alternative_mut(n, [&](auto& a) { privatize<Leaves>(a, f); });
+  else
+    privatize<Leaves>(n, f);
+}
+
+struct StripTask {
+  void* p;
+  void (*run)(void*, TaskStack<StripTask>&);
+};
+
+template <class N>
+void strip_step(void* p, TaskStack<StripTask>& s) {
+  privatize_node<true>(*static_cast<N*>(p), [&](auto& c) {
+    s.push({&c, &strip_step<std::remove_cvref_t<decltype(c)>>});
+  });
+}
+
+inline void run_strip(TaskStack<StripTask>& s) {
+  while (!s.empty()) {
+    StripTask const t = s.pop();
+    t.run(t.p, s);
+  }
+}
+
+template <class N>
+void strip(N& n) {
+  TaskStack<StripTask> s;
+  s.push({&n, &strip_step<N>});
+  run_strip(s);
+}
+// A list is rebuilt from stripped copies of its elements.
+template <class L>
+void strip_list(L& l) {
+  TaskStack<StripTask> s;
+  make_private(l);
+  auto* x = ListAccess::writable(l);
+  for (std::size_t i = l.size(); i-- > 0;) s.push({&x[i], &strip_step<typename L::value_type>});
+  run_strip(s);
+}
+
+// ---------------------------------------------------------------- children
+
+// f(child) for each direct child of n (a node or a composite), in field order.
+template <class N, class F>
+void children(N const& n, F&& f) {
+  auto each_field = [&](auto const& a) {
+    std::apply([&](auto const&... d) { (each_child(d, f), ...); }, fields_of(a));
+  };
+  if constexpr (is_family_v<N>)
+    on_alternative(n, each_field);
+  else
+    each_field(n);
+}
+
+}  // namespace data2::core::detail
+
+// The six protocol functions of family N, each one walk. Used once per family,
+// in the source that sees the field lists of its alternatives.
+#define D2_NODE_PROTOCOL(N)                                                       \
+  std::uint8_t compare(N const& a, N const& b) {                                  \
+    return detail::pairwise<detail::Pairwise::Compare>(a, b);                     \
+  }                                                                               \
+  bool operator==(N const& a, N const& b) {                                       \
+    return detail::pairwise<detail::Pairwise::Equal>(a, b);                       \
+  }                                                                               \
+  std::uint64_t hash_value(N const& n) { return detail::hash_of(n); }             \
+  void incorporate_data(Sink& sink, N const& n) { detail::fingerprint(sink, n); } \
+  void strip_annotation_inplace(N& n) { detail::strip(n); }                       \
+  bool equal_ignore_annotation(N const& a, N const& b) {                          \
+    return detail::pairwise<detail::Pairwise::Eia>(a, b);                         \
+  }
