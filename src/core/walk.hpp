@@ -37,6 +37,7 @@ class TaskStack {
   TaskStack& operator=(TaskStack const&) = delete;
 
   bool empty() const noexcept { return n_ == 0; }
+  std::size_t size() const noexcept { return n_; }
   void push(T const& t) {
     if (n_ < Inline) {
       small_[n_++] = t;
@@ -54,6 +55,20 @@ class TaskStack {
     return t;
   }
   T& top() noexcept { return n_ <= Inline ? small_[n_ - 1] : spill_.back(); }
+  // Entries by position from the bottom; valid until the next push.
+  T* data() noexcept { return n_ <= Inline ? small_ : spill_.data(); }
+  // Drops the entries from position n up.
+  void truncate(std::size_t n) noexcept {
+    if (n_ > Inline) {
+      if (n > Inline) {
+        spill_.resize(n);
+      } else {
+        std::copy(spill_.begin(), spill_.begin() + static_cast<std::ptrdiff_t>(n), small_);
+        spill_.clear();
+      }
+    }
+    n_ = n;
+  }
 
  private:
   std::size_t n_ = 0;
@@ -140,13 +155,13 @@ void for_range_down(F&& f) {
 
 // f(alternative) for family node n; "invalid visit" for an index outside it.
 template <class N, class F>
-decltype(auto) on_alternative(N const& n, F&& f) {
+[[gnu::always_inline]] inline decltype(auto) on_alternative(N const& n, F&& f) {
   using R = decltype(f(std::declval<typename N::Alternatives::first const&>()));
   return dispatch<R>(typename N::Alternatives{}, n.id(), kInvalidVisit,
                      [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&n)); });
 }
 template <class N, class F>
-decltype(auto) on_alternative_mut(N& n, F&& f) {
+[[gnu::always_inline]] inline decltype(auto) on_alternative_mut(N& n, F&& f) {
   using R = decltype(f(std::declval<typename N::Alternatives::first&>()));
   return dispatch<R>(typename N::Alternatives{}, n.id(), kInvalidVisit, [&](auto t) -> R {
     return f(FamilyAccess::alt<typename decltype(t)::type>(n));
@@ -275,63 +290,189 @@ std::uint64_t node_hash(N const& n) {
     return content(n);
 }
 
+// Children that cannot hold a node like themselves except through another
+// family (a matrix row, a variable entry, an argument around its
+// expression) are walked inside their parent's step, to a depth that their
+// types bound; every other child gets a task of its own.
+template <class N>
+constexpr bool walks_inline();
+
+// An alternative that holds only leaves, or that is a wrapper around a child
+// with tasks of its own.
+template <class A>
+constexpr bool inline_alternative() {
+  if constexpr (leading_leaves<FieldTuple<A>> == field_count<FieldTuple<A>>) {
+    return true;
+  } else if constexpr (transparent_v<A>) {
+    using D = std::tuple_element_t<0, FieldTuple<A>>;
+    if constexpr (kind_of<D> == Kind::Child)
+      return !walks_inline<typename Desc<D>::node>();
+    else
+      return false;
+  } else {
+    return false;
+  }
+}
+
+template <class N>
+constexpr bool walks_inline() {
+  if constexpr (!is_family_v<N>)
+    return true;
+  else
+    return []<class... As>(Alternatives<As...>) {
+      return (inline_alternative<As>() && ...);
+    }(typename N::Alternatives{});
+}
+template <class N>
+constexpr bool walks_inline_v = walks_inline<N>();
+
+// A hash walk keeps one slot per child task whose hash a parent waits for: a
+// child known at once writes it when its parent is expanded, the others when
+// their own task completes. The parent then folds its fields in order,
+// reading those slots.
+struct HashWalk;
+
 struct HashTask {
   void const* p;
-  void (*run)(void const*, TaskStack<HashTask>*);
-  bool fill;
+  void (*run)(void const*, HashWalk&, std::size_t slot, std::size_t base);
+  std::size_t slot;  // where the node's own hash goes
+  std::size_t base;  // its children's first slot, once it is expanded
 };
 
-// Expanding (with a stack): schedules the children whose hashes are not known
-// yet. Filling (without): the children are done, so n's own hash is computed
-// and cached.
+struct HashWalk {
+  TaskStack<HashTask> tasks;
+  TaskStack<std::uint64_t, 64> slots;
+};
+
 template <class N>
-void hash_step(void const* p, TaskStack<HashTask>* s) {
-  N const& n = *static_cast<N const*>(p);
-  if (!s) {
-    (void)node_hash(n);
-    return;
-  }
-  auto expand = [&](auto const& a) {
-    std::apply(
-        [&](auto const&... d) {
-          (each_child(d,
-                      [&](auto const& c) {
-                        std::uint64_t h;
-                        if (!known_hash(c, h))
-                          s->push({&c, &hash_step<std::remove_cvref_t<decltype(c)>>, false});
-                      }),
-           ...);
-        },
-        fields_of(a));
-  };
+void hash_expand(void const* p, HashWalk& w, std::size_t slot, std::size_t);
+
+// f(d) for each field descriptor of n's composite (its alternative's for a family).
+template <class N, class F>
+void each_field(N const& n, F&& f) {
+  auto all = [&](auto const& a) { std::apply([&](auto const&... d) { (f(d), ...); }, fields_of(a)); };
   if constexpr (is_family_v<N>)
-    on_alternative(n, expand);
+    on_alternative(n, all);
   else
-    expand(n);
+    all(n);
+}
+
+// Schedules what c's hash waits for: c itself, or, for a child walked inline,
+// its own children.
+template <class C>
+void expand_child(C const& c, HashWalk& w) {
+  if constexpr (walks_inline_v<C>) {
+    each_field(c, [&](auto const& d) { each_child(d, [&](auto const& x) { expand_child(x, w); }); });
+  } else {
+    std::uint64_t h;
+    bool const known = known_hash(c, h);
+    std::size_t const k = w.slots.size();
+    w.slots.push(h);
+    if (!known) w.tasks.push({&c, &hash_expand<C>, k, 0});
+  }
+}
+
+template <class N>
+std::uint64_t hash_from(N const& n, std::uint64_t const*& next);
+
+// The content of composite a, reading child task hashes from `next` on; a
+// cache, where a has one, is filled.
+template <class A>
+std::uint64_t content_from(A const& a, std::uint64_t const*& next) {
+  auto field = [&](auto const& d) -> std::uint64_t {
+    constexpr Kind k = kind_of<decltype(d)>;
+    if constexpr (k == Kind::Val || k == Kind::Ref) {
+      return leaf_hash(d);
+    } else if constexpr (k == Kind::List || k == Kind::OptList) {
+      if constexpr (k == Kind::OptList)
+        if (!*d.v) return kAbsent;
+      std::uint64_t h = 0;
+      each_child(d, [&](auto const& x) { h = combine(h, hash_from(x, next)); });
+      return h;
+    } else {
+      if constexpr (k == Kind::OptChild)
+        if (!*d.v) return kAbsent;
+      std::uint64_t h = 0;
+      each_child(d, [&](auto const& x) { h = hash_from(x, next); });
+      return h;
+    }
+  };
+  auto const t = fields_of(a);
+  if constexpr (transparent_v<A>) {
+    return field(std::get<0>(t));
+  } else {
+    std::uint64_t h = 0;
+    std::apply([&](auto const&... d) { ((h = combine(h, field(d))), ...); }, t);
+    if constexpr (Fields<A>::cache != Cache::None) slot_of(a).set(h);
+    return h;
+  }
+}
+
+// The hash of node n: its alternative's content combined with its index.
+template <class N>
+std::uint64_t own_hash(N const& n, std::uint64_t const*& next) {
+  if constexpr (is_family_v<N>)
+    return combine(on_alternative(n, [&](auto const& a) { return content_from(a, next); }), n.id());
+  else
+    return content_from(n, next);
+}
+
+// A child's hash: from its slot when it had a task, computed in place when
+// it is walked inline.
+template <class N>
+std::uint64_t hash_from(N const& n, std::uint64_t const*& next) {
+  if constexpr (walks_inline_v<N>)
+    return own_hash(n, next);
+  else
+    return *next++;
+}
+
+template <class N>
+void hash_complete(void const* p, HashWalk& w, std::size_t slot, std::size_t base) {
+  std::uint64_t const* next = w.slots.data() + base;
+  std::uint64_t const h = own_hash(*static_cast<N const*>(p), next);
+  w.slots.truncate(base);
+  w.slots.data()[slot] = h;
+}
+
+// Schedules n's completion, then, above it, the children it waits for.
+template <class N>
+void hash_expand(void const* p, HashWalk& w, std::size_t slot, std::size_t) {
+  N const& n = *static_cast<N const*>(p);
+  std::size_t const base = w.slots.size();
+  std::size_t const mark = w.tasks.size();
+  w.tasks.push({p, &hash_complete<N>, slot, base});
+  each_field(n, [&](auto const& d) { each_child(d, [&](auto const& c) { expand_child(c, w); }); });
+  if (w.tasks.size() == mark + 1) {
+    (void)w.tasks.pop();  // nothing to wait for
+    hash_complete<N>(p, w, slot, base);
+  }
 }
 
 // Fills the caches of the subtree under root, children before parents.
+// Steps of the root's own family are called directly (see run_pairs).
 template <class N>
-void hash_walk(N const& root) {
-  TaskStack<HashTask> s;
-  s.push({&root, &hash_step<N>, false});
-  while (!s.empty()) {
-    HashTask const t = s.pop();
-    if (t.fill) {
-      t.run(t.p, nullptr);
-    } else {
-      s.push({t.p, t.run, true});
-      t.run(t.p, &s);
-    }
+std::uint64_t hash_walk(N const& root) {
+  HashWalk w;
+  w.slots.push(0);
+  hash_expand<N>(&root, w, 0, 0);
+  while (!w.tasks.empty()) {
+    HashTask const t = w.tasks.pop();
+    if (t.run == &hash_expand<N>)
+      hash_expand<N>(t.p, w, t.slot, t.base);
+    else if (t.run == &hash_complete<N>)
+      hash_complete<N>(t.p, w, t.slot, t.base);
+    else
+      t.run(t.p, w, t.slot, t.base);
   }
+  return w.slots.data()[0];
 }
 
 template <class N>
 std::uint64_t hash_of(N const& n) {
   std::uint64_t h;
   if (known_hash(n, h)) return h;
-  hash_walk(n);
-  return node_hash(n);
+  return hash_walk(n);
 }
 
 // ---------------------------------------------------------------- pairwise walks
@@ -471,9 +612,22 @@ PairResult<K> pair_composite(A const& a, A const& b, TaskStack<PairTask<K>>& s) 
     if (r == kGoOn<K>) r = leaf_pair<K>(std::get<i>(fa), std::get<i>(fb));
   });
   if (r != kGoOn<K>) return r;
-  for_range_down<lead, field_count<Tuple>>(
-      [&](auto i) { push_field<K>(s, std::get<i>(fa), std::get<i>(fb)); });
-  return kGoOn<K>;
+  for_range_down<lead, field_count<Tuple>>([&](auto i) {
+    using D = std::remove_cvref_t<decltype(std::get<i>(fa))>;
+    constexpr Kind k = kind_of<D>;
+    // The first field that is not a leaf comes next in any case: a list or an
+    // optional there is settled or spread at once instead of through a task.
+    if constexpr (i == lead && k == Kind::List) {
+      if (r == kGoOn<K>)
+        r = pair_list<K, typename Desc<D>::list, Desc<D>::cmp_identity>(std::get<i>(fa).v,
+                                                                       std::get<i>(fb).v, s);
+    } else if constexpr (i == lead && (k == Kind::OptChild || k == Kind::OptList)) {
+      if (r == kGoOn<K>) r = pair_opt<K, D>(std::get<i>(fa).v, std::get<i>(fb).v, s);
+    } else {
+      push_field<K>(s, std::get<i>(fa), std::get<i>(fb));
+    }
+  });
+  return r;
 }
 
 template <Pairwise K, class N>
@@ -498,11 +652,14 @@ PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
   }
 }
 
-template <Pairwise K>
+// Most tasks of a walk are pairs of the family it started from: those are
+// called directly, which the processor predicts far better.
+template <Pairwise K, class N>
 PairResult<K> run_pairs(TaskStack<PairTask<K>>& s) {
   while (!s.empty()) {
     PairTask<K> const t = s.pop();
-    PairResult<K> const r = t.run(t.a, t.b, s);
+    PairResult<K> const r =
+        t.run == &pair_node<K, N> ? pair_node<K, N>(t.a, t.b, s) : t.run(t.a, t.b, s);
     if (r != kGoOn<K>) return r;
   }
   return kGoOn<K>;
@@ -511,15 +668,17 @@ PairResult<K> run_pairs(TaskStack<PairTask<K>>& s) {
 template <Pairwise K, class N>
 PairResult<K> pairwise(N const& a, N const& b) {
   TaskStack<PairTask<K>> s;
-  push_pair<K>(s, a, b);
-  return run_pairs<K>(s);
+  PairResult<K> const r = pair_node<K, N>(&a, &b, s);
+  if (r != kGoOn<K>) return r;
+  return run_pairs<K, N>(s);
 }
 // The same over two lists of nodes.
 template <Pairwise K, bool CmpIdentity, class L>
 PairResult<K> pairwise_lists(L const& a, L const& b) {
   TaskStack<PairTask<K>> s;
-  s.push({&a, &b, &pair_list<K, L, CmpIdentity>});
-  return run_pairs<K>(s);
+  PairResult<K> const r = pair_list<K, L, CmpIdentity>(&a, &b, s);
+  if (r != kGoOn<K>) return r;
+  return run_pairs<K, typename L::value_type>(s);
 }
 
 // ---------------------------------------------------------------- fingerprint

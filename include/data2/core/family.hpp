@@ -64,26 +64,66 @@ struct FamilyAccess;
 // Defined only by tests that need to forge an alternative index.
 struct TestPeer;
 
-template <std::size_t I, class R, class... Ts, class F>
-R dispatch_from(std::uint64_t index, F& f) {
-  using T = std::tuple_element_t<I, std::tuple<Ts...>>;
-  if constexpr (I + 1 == sizeof...(Ts)) {
-    return f(std::type_identity<T>{});
-  } else {
-    if (index == I) return f(std::type_identity<T>{});
-    return dispatch_from<I + 1, R, Ts...>(index, f);
+// One case of the dispatch switch: alternative I when the list has it.
+#define D2_DISPATCH_CASE(I)                                                        \
+  case I:                                                                          \
+    if constexpr (I < sizeof...(Ts))                                               \
+      return f(std::type_identity<std::tuple_element_t<I, std::tuple<Ts...>>>{});   \
+    [[fallthrough]];
+
+template <class R, class... Ts, class F>
+[[gnu::always_inline]] inline R dispatch_switch(std::uint64_t index, F& f) {
+  static_assert(sizeof...(Ts) <= 32, "a family has at most 32 alternatives");
+  switch (index) {
+    D2_DISPATCH_CASE(0)
+    D2_DISPATCH_CASE(1)
+    D2_DISPATCH_CASE(2)
+    D2_DISPATCH_CASE(3)
+    D2_DISPATCH_CASE(4)
+    D2_DISPATCH_CASE(5)
+    D2_DISPATCH_CASE(6)
+    D2_DISPATCH_CASE(7)
+    D2_DISPATCH_CASE(8)
+    D2_DISPATCH_CASE(9)
+    D2_DISPATCH_CASE(10)
+    D2_DISPATCH_CASE(11)
+    D2_DISPATCH_CASE(12)
+    D2_DISPATCH_CASE(13)
+    D2_DISPATCH_CASE(14)
+    D2_DISPATCH_CASE(15)
+    D2_DISPATCH_CASE(16)
+    D2_DISPATCH_CASE(17)
+    D2_DISPATCH_CASE(18)
+    D2_DISPATCH_CASE(19)
+    D2_DISPATCH_CASE(20)
+    D2_DISPATCH_CASE(21)
+    D2_DISPATCH_CASE(22)
+    D2_DISPATCH_CASE(23)
+    D2_DISPATCH_CASE(24)
+    D2_DISPATCH_CASE(25)
+    D2_DISPATCH_CASE(26)
+    D2_DISPATCH_CASE(27)
+    D2_DISPATCH_CASE(28)
+    D2_DISPATCH_CASE(29)
+    D2_DISPATCH_CASE(30)
+    D2_DISPATCH_CASE(31)
+    default:
+      break;
   }
+  __builtin_unreachable();  // the caller has checked the index
 }
+#undef D2_DISPATCH_CASE
 
 }  // namespace detail
 
 // Calls f(std::type_identity<T>{}) for the alternative T numbered index; an
-// index outside the list throws std::logic_error(what). A chain of tests that
-// the compiler turns into a jump table, with each alternative's work inlined.
+// index outside the list throws std::logic_error(what). One switch, so that
+// each alternative's work is inlined behind a jump table.
 template <class R, class... Ts, class F>
-R dispatch(Alternatives<Ts...>, std::uint64_t index, char const* what, F&& f) {
+[[gnu::always_inline]] inline R dispatch(Alternatives<Ts...>, std::uint64_t index, char const* what,
+                                         F&& f) {
   if (index >= sizeof...(Ts)) throw std::logic_error(what);
-  return detail::dispatch_from<0, R, Ts...>(index, f);
+  return detail::dispatch_switch<R, Ts...>(index, f);
 }
 
 template <class Derived, class Alts>
