@@ -877,6 +877,62 @@ void children(N const& n, F&& f) {
 
 }  // namespace data2::core::detail
 
+namespace data2::core::detail {
+
+// f(node) for each node of type Target directly below n: the children of n's
+// fields, and below children of other types (a row, an entry, an argument)
+// their children in turn, in field order.
+template <class Target, class N, class F>
+void child_nodes(N const& n, F&& f) {
+  children(n, [&](auto const& c) {
+    using C = std::remove_cvref_t<decltype(c)>;
+    if constexpr (std::is_same_v<C, Target>)
+      f(c);
+    else
+      child_nodes<Target>(c, f);
+  });
+}
+
+// Visits every node of type N in the tree under root, each before its
+// children, left to right, on an explicit stack; stops early when f returns
+// false.
+template <class N, class F>
+void preorder(N const& root, F&& f) {
+  TaskStack<N const*> stack;
+  TaskStack<N const*> below;
+  stack.push(&root);
+  while (!stack.empty()) {
+    N const& n = *stack.pop();
+    if (!f(n)) return;
+    child_nodes<N>(n, [&](N const& c) { below.push(&c); });
+    while (!below.empty()) stack.push(below.pop());
+  }
+}
+
+}  // namespace data2::core::detail
+
+namespace data2::core::detail {
+
+// A copy of n with the nodes of type Target directly below it (as
+// child_nodes lists them) replaced, in order, by those from `next` on. The
+// copy's storage down to them is its own and its caches start at 0; n
+// itself is not changed.
+template <class Target, class N>
+N with_child_nodes(N const& n, Target const*& next) {
+  N copy(n);
+  auto replace = [&](auto& self, auto& slot) -> void {
+    using C = std::remove_cvref_t<decltype(slot)>;
+    if constexpr (std::is_same_v<C, Target>)
+      slot = *next++;
+    else
+      privatize_node<false>(slot, [&](auto& inner) { self(self, inner); });
+  };
+  privatize_node<false>(copy, [&](auto& slot) { replace(replace, slot); });
+  return copy;
+}
+
+}  // namespace data2::core::detail
+
 // The six protocol functions of family N, each one walk. Used once per family,
 // in the source that sees the field lists of its alternatives.
 #define D2_NODE_PROTOCOL(N)                                                       \

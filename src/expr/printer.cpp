@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "expr/print_concrete.hpp"
+#include "core/walk.hpp"
 #include "expr/spacing.hpp"
 
 namespace data2::core {
@@ -131,6 +132,18 @@ void write(Out& os, std::string const& s) {
   os.write(s.data(), s.size());
 }
 
+template <class Out>
+void put_quoted(Out& os, std::string const& s) {
+  os.put('\'');
+  std::size_t from = 0;
+  for (std::size_t q; (q = s.find('\'', from)) != std::string::npos; from = q + 1) {
+    os.write(s.data() + from, q + 1 - from);
+    os.put('\'');
+  }
+  os.write(s.data() + from, s.size() - from);
+  os.put('\'');
+}
+
 constexpr int kNoParent = -1;
 
 // A chain of postfix operators over a number literal that carries a sign.
@@ -144,101 +157,202 @@ bool signed_number_under_postfix(OpExpr const& o) {
   return n && has_sign(*n);
 }
 
-// Printing context below the public entry points: `follow` is the character
-// written right after this subtree ('\0' when unknown), `parent` the operator
-// whose operand this is (kNoParent when unknown).
-template <class Out>
-void put(Out& os, unsigned long prec, unsigned long pos, char follow, int parent, Expr const& e);
+// What remains to be written, on an explicit stack so that a tree of any
+// depth prints on a small thread stack. A list is one task that writes its
+// next element (after a separator) and puts itself back for the rest, so
+// that a wide tree needs no more stack than a narrow one.
+enum class Part : std::uint8_t { Node, Text, Entries, Arguments, Rows, Exprs };
+
+struct Task {
+  Part part;
+  char follow;     // Node: the character written right after the subtree ('\0' when unknown)
+  int parent;      // Node: the operator whose operand this is, or kNoParent
+  void const* p;   // the node, the text or the list
+  std::size_t n;   // Text: the length; lists: the next element
+  unsigned long prec, pos;  // Node: the context's binding level and operand slot
+};
+
+Task node(Expr const& e, unsigned long prec, unsigned long pos, char follow, int parent) {
+  return {Part::Node, follow, parent, &e, 0, prec, pos};
+}
+// An expression at the outermost level of an argument, element or binding.
+Task outer(Expr const& e) { return node(e, ~0UL, 0, '\0', kNoParent); }
+Task text(char const* p, std::size_t n) { return {Part::Text, '\0', kNoParent, p, n, 0, 0}; }
+Task text(std::string_view s) { return text(s.data(), s.size()); }
+Task list(Part part, void const* p) { return {part, '\0', kNoParent, p, 0, 0, 0}; }
 
 template <class Out>
-void put_op(Out& os, unsigned long prec, unsigned long pos, char follow, int parent,
-            OpExpr const& o) {
-  auto const& all = templates();
-  Template const& tp = all[static_cast<std::size_t>(o.id())];
-  unsigned long const p = tp.precedence;
-  bool paren = (prec == p && (pos != 0 || o.id() == op::COLON2)) || prec < p;
-  if (parent != kNoParent && !paren) {
-    auto const pid = static_cast<op::Id>(parent);
-    // Under a postfix operator any other operator of its level needs brackets:
-    // a^b' would transpose b, so the transpose of a^b is (a^b)'.
-    if (all[static_cast<std::size_t>(parent)].postfix && !tp.postfix) paren = true;
-    // A three-part range first in another one: a:b:c:d:e reads as
-    // ((a:b:c):d):e, so it is written (a:b:c):d:e.
-    if (pos == 0 && prec == p && op::arity(pid) == 3 && op::arity(o.id()) == 3) paren = true;
+class Printer {
+ public:
+  explicit Printer(Out& os) noexcept : os_(os) {}
+
+  void run(Task t) {
+    tasks_.push(t);
+    while (!tasks_.empty()) step(tasks_.pop());
   }
-  // The exponent of "^" is read as a postfix chain, so a transposed signed
-  // number there needs no brackets; inside them its sign would turn into a
-  // prefix operator: a^-3' is written as it reads.
-  if (paren && pos == 1 && tp.postfix && (parent == op::POWER || parent == op::DOTPOWER) &&
-      signed_number_under_postfix(o))
-    paren = false;
-  if (paren) {
-    os.put('(');
-    follow = ')';
-  }
-  auto const& operands = o.operands();
-  std::size_t const n = tp.pieces.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    Piece const& pc = tp.pieces[k];
-    if (pc.slot < 0) {
-      write(os, pc.text);
-      continue;
+
+ private:
+  void push(Task t) { tasks_.push(t); }
+
+  void step(Task t) {
+    switch (t.part) {
+      case Part::Node:
+        return expr(*static_cast<Expr const*>(t.p), t.prec, t.pos, t.follow, t.parent);
+      case Part::Text:
+        return os_.write(static_cast<char const*>(t.p), t.n);
+      case Part::Entries:
+        return each<Expressions1<VarEntry>>(t, ".", [&](VarEntry const& v) { entry(v); });
+      case Part::Arguments:
+        return each<Arguments>(t, ", ", [&](Argument const& a) { argument(a); });
+      case Part::Rows:
+        return each<Expressions<Row>>(t, "; ", [&](Row const& r) { push(list(Part::Exprs, &r.exprs())); });
+      case Part::Exprs:
+        return each<Expressions<Expr>>(t, ", ", [&](Expr const& e) { push(outer(e)); });
     }
-    auto const slot = static_cast<std::size_t>(pc.slot);
-    if (slot >= operands.size()) throw std::logic_error("missing operand");
-    char const next = k + 1 < n ? tp.pieces[k + 1].text.front() : follow;
-    put(os, p, slot, next, static_cast<int>(o.id()), operands[slot]);
   }
-  if (paren) os.put(')');
-}
 
-template <class Out>
-void put_number(Out& os, char follow, dorn::NumberString const& n) {
-  // "5." right before "^" or "'" would lose its dot to the operator. Brackets
-  // keep it, except around a signed exponent, which they would turn into a
-  // prefix operator: that one gets a blank after it instead.
-  bool const split = detail::follows_operator_dot(follow) && ends_in_digit_dot(n);
-  bool const sign = has_sign(n);
-  if (split && !sign) os.put('(');
-  os.write(n.data(), n.size());
-  if (split) os.put(sign ? ' ' : ')');
-}
-
-template <class Out>
-void put_quoted(Out& os, std::string const& s) {
-  os.put('\'');
-  std::size_t from = 0;
-  for (std::size_t q; (q = s.find('\'', from)) != std::string::npos; from = q + 1) {
-    os.write(s.data() + from, q + 1 - from);
-    os.put('\'');
+  // Element t.n of the list: its separator, then the element, with the rest
+  // of the list scheduled after it.
+  template <class List, class F>
+  void each(Task t, std::string_view sep, F&& element) {
+    List const& l = *static_cast<List const*>(t.p);
+    if (t.n >= l.size()) return;
+    if (t.n != 0) os_.write(sep.data(), sep.size());
+    if (t.n + 1 < l.size()) push({t.part, '\0', kNoParent, t.p, t.n + 1, 0, 0});
+    element(l[t.n]);
   }
-  os.write(s.data() + from, s.size() - from);
-  os.put('\'');
-}
+
+  void argument(Argument const& a) {
+    if (auto const* e = get_if<Expr>(&a)) return push(outer(*e));
+    (void)get<Colon>(a);
+    os_.put(':');
+  }
+
+  void entry(VarEntry const& v) {
+    os_.write(v.id().data(), v.id().size());
+    if (auto const& args = v.arguments()) {
+      os_.put('(');
+      push(text(")"));
+      push(list(Part::Arguments, &*args));
+    }
+  }
+
+  void expr(Expr const& e, unsigned long prec, unsigned long pos, char follow, int parent) {
+    visit(
+        [&](auto const& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, dorn::NumberString>) {
+            number(follow, v);
+          } else if constexpr (std::is_same_v<T, StringExpr>) {
+            string(follow, v);
+          } else if constexpr (std::is_same_v<T, EndExpr>) {
+            os_.write("end", 3);
+          } else if constexpr (std::is_same_v<T, OpExpr>) {
+            op(prec, pos, follow, parent, v);
+          } else if constexpr (std::is_same_v<T, VarExpr>) {
+            push(list(Part::Entries, &v.entries()));
+          } else if constexpr (std::is_same_v<T, MatrixExpr>) {
+            os_.put('[');
+            push(text("]"));
+            push(list(Part::Rows, &v.rows()));
+          } else if constexpr (std::is_same_v<T, UnitBindExpr>) {
+            os_.put('{');
+            push(text("'}"));
+            push(text(v.unitStr().data(), v.unitStr().size()));
+            push(text(", '"));
+            push(outer(v.expr()));
+          } else if constexpr (std::is_same_v<T, ConcreteValueExpr>) {
+            concrete(v);
+          } else {
+            static_assert(sizeof(T) == 0, "every alternative of Expr has a text form");
+          }
+        },
+        e);
+  }
+
+  void op(unsigned long prec, unsigned long pos, char follow, int parent, OpExpr const& o) {
+    auto const& all = templates();
+    Template const& tp = all[static_cast<std::size_t>(o.id())];
+    unsigned long const p = tp.precedence;
+    bool paren = (prec == p && (pos != 0 || o.id() == op::COLON2)) || prec < p;
+    if (parent != kNoParent && !paren) {
+      auto const pid = static_cast<op::Id>(parent);
+      // Under a postfix operator any other operator of its level needs brackets:
+      // a^b' would transpose b, so the transpose of a^b is (a^b)'.
+      if (all[static_cast<std::size_t>(parent)].postfix && !tp.postfix) paren = true;
+      // A three-part range first in another one: a:b:c:d:e reads as
+      // ((a:b:c):d):e, so it is written (a:b:c):d:e.
+      if (pos == 0 && prec == p && op::arity(pid) == 3 && op::arity(o.id()) == 3) paren = true;
+    }
+    // The exponent of "^" is read as a postfix chain, so a transposed signed
+    // number there needs no brackets; inside them its sign would turn into a
+    // prefix operator: a^-3' is written as it reads.
+    if (paren && pos == 1 && tp.postfix && (parent == op::POWER || parent == op::DOTPOWER) &&
+        signed_number_under_postfix(o))
+      paren = false;
+    if (paren) {
+      os_.put('(');
+      follow = ')';
+      push(text(")"));
+    }
+    auto const& operands = o.operands();
+    std::size_t const n = tp.pieces.size();
+    for (std::size_t k = n; k-- > 0;) {
+      Piece const& pc = tp.pieces[k];
+      if (pc.slot < 0) {
+        push(text(pc.text));
+        continue;
+      }
+      auto const slot = static_cast<std::size_t>(pc.slot);
+      if (slot >= operands.size()) throw std::logic_error("missing operand");
+      char const next = k + 1 < n ? tp.pieces[k + 1].text.front() : follow;
+      push(node(operands[slot], p, slot, next, static_cast<int>(o.id())));
+    }
+  }
+
+  void number(char follow, dorn::NumberString const& n) {
+    // "5." right before "^" or "'" would lose its dot to the operator. Brackets
+    // keep it, except around a signed exponent, which they would turn into a
+    // prefix operator: that one gets a blank after it instead.
+    bool const split = detail::follows_operator_dot(follow) && ends_in_digit_dot(n);
+    bool const sign = has_sign(n);
+    if (split && !sign) os_.put('(');
+    os_.write(n.data(), n.size());
+    if (split) os_.put(sign ? ' ' : ')');
+  }
+
+  void string(char follow, StringExpr const& s) {
+    // A transpose right after a string literal would read as a doubled quote.
+    bool const paren = follow == '\'';
+    if (paren) os_.put('(');
+    put_quoted(os_, s.text().string());
+    if (paren) os_.put(')');
+  }
+
+  void concrete(ConcreteValueExpr const& c) {
+    bool first = true;
+    for (dorn::ZelId const& id : ConcreteValueExpr::ctor()) {
+      if (!first) os_.put('.');
+      first = false;
+      os_.write(id.data(), id.size());
+    }
+    os_.put('(');
+    os_.value_tokens(c.value());
+    os_.put(')');
+  }
+
+  Out& os_;
+  detail::TaskStack<Task, 64> tasks_;
+};
 
 template <class Out>
-void put_string(Out& os, char follow, StringExpr const& s) {
-  // A transpose right after a string literal would read as a doubled quote.
-  bool const paren = follow == '\'';
-  if (paren) os.put('(');
-  put_quoted(os, s.text().string());
-  if (paren) os.put(')');
+void put(Out& os, Task t) {
+  Printer<Out>(os).run(t);
 }
 
 template <class Out>
 void put_outer(Out& os, Expr const& e) {
-  put(os, ~0UL, 0, '\0', kNoParent, e);
-}
-
-// The elements of list by put, with sep between two of them.
-template <class Out, class List, class Put>
-void put_joined(Out& os, List const& list, std::string_view sep, Put&& put) {
-  bool first = true;
-  for (auto const& x : list) {
-    if (!first) os.write(sep.data(), sep.size());
-    first = false;
-    put(x);
-  }
+  put(os, outer(e));
 }
 
 template <class Out>
@@ -246,79 +360,6 @@ void put_argument(Out& os, Argument const& a) {
   if (auto const* e = get_if<Expr>(&a)) return put_outer(os, *e);
   (void)get<Colon>(a);
   os.put(':');
-}
-
-template <class Out>
-void put_entry(Out& os, VarEntry const& v) {
-  os.write(v.id().data(), v.id().size());
-  if (auto const& args = v.arguments()) {
-    os.put('(');
-    put_joined(os, *args, ", ", [&os](Argument const& a) { put_argument(os, a); });
-    os.put(')');
-  }
-}
-
-template <class Out>
-void put_var(Out& os, VarExpr const& v) {
-  put_joined(os, v.entries(), ".", [&os](VarEntry const& e) { put_entry(os, e); });
-}
-
-template <class Out>
-void put_row(Out& os, Row const& r) {
-  put_joined(os, r.exprs(), ", ", [&os](Expr const& e) { put_outer(os, e); });
-}
-
-template <class Out>
-void put_matrix(Out& os, MatrixExpr const& m) {
-  os.put('[');
-  put_joined(os, m.rows(), "; ", [&os](Row const& r) { put_row(os, r); });
-  os.put(']');
-}
-
-template <class Out>
-void put_unit(Out& os, UnitBindExpr const& u) {
-  os.put('{');
-  put_outer(os, u.expr());
-  os.write(", '", 3);
-  os.write(u.unitStr().data(), u.unitStr().size());
-  os.write("'}", 2);
-}
-
-template <class Out>
-void put_concrete(Out& os, ConcreteValueExpr const& c) {
-  put_joined(os, ConcreteValueExpr::ctor(), ".",
-             [&os](dorn::ZelId const& id) { os.write(id.data(), id.size()); });
-  os.put('(');
-  os.value_tokens(c.value());
-  os.put(')');
-}
-
-template <class Out>
-void put(Out& os, unsigned long prec, unsigned long pos, char follow, int parent, Expr const& e) {
-  switch (e.id()) {
-    case Expr::Alternatives::index_of<dorn::NumberString>:
-      return put_number(os, follow, *get_if<dorn::NumberString>(&e));
-    case Expr::Alternatives::index_of<StringExpr>:
-      return put_string(os, follow, *get_if<StringExpr>(&e));
-    case Expr::Alternatives::index_of<OpExpr>:
-      return put_op(os, prec, pos, follow, parent, *get_if<OpExpr>(&e));
-    default:
-      visit(
-          [&os](auto const& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, EndExpr>)
-              os.write("end", 3);
-            else if constexpr (std::is_same_v<T, VarExpr>)
-              put_var(os, v);
-            else if constexpr (std::is_same_v<T, MatrixExpr>)
-              put_matrix(os, v);
-            else if constexpr (std::is_same_v<T, UnitBindExpr>)
-              put_unit(os, v);
-            else if constexpr (std::is_same_v<T, ConcreteValueExpr>)
-              put_concrete(os, v);
-          },
-          e);
-  }
 }
 
 // Runs f on a buffer over os and hands the buffered text on, also when f throws.
@@ -338,11 +379,12 @@ std::ostream& buffered(std::ostream& os, F&& f) {
 }  // namespace
 
 void out(std::ostream& os, unsigned long precedence, unsigned long position, Expr const& e) {
-  buffered(os, [&](StreamOut& o) { put(o, precedence, position, '\0', kNoParent, e); });
+  buffered(os, [&](StreamOut& o) { put(o, node(e, precedence, position, '\0', kNoParent)); });
 }
 
 void out(std::ostream& os, unsigned long precedence, unsigned long position, OpExpr const& e) {
-  buffered(os, [&](StreamOut& o) { put_op(o, precedence, position, '\0', kNoParent, e); });
+  Expr const whole(e);
+  out(os, precedence, position, whole);
 }
 
 std::ostream& operator<<(std::ostream& os, Expr const& e) {
@@ -369,27 +411,28 @@ std::ostream& operator<<(std::ostream& os, SingleQuotedString const& s) {
 }
 
 std::ostream& operator<<(std::ostream& os, VarEntry const& v) {
-  return buffered(os, [&](StreamOut& o) { put_entry(o, v); });
+  Expr const whole = VarExpr(v);
+  return os << whole;
 }
 
 std::ostream& operator<<(std::ostream& os, VarExpr const& v) {
-  return buffered(os, [&](StreamOut& o) { put_var(o, v); });
+  return os << Expr(v);
 }
 
 std::ostream& operator<<(std::ostream& os, Row const& r) {
-  return buffered(os, [&](StreamOut& o) { put_row(o, r); });
+  return buffered(os, [&](StreamOut& o) { put(o, list(Part::Exprs, &r.exprs())); });
 }
 
 std::ostream& operator<<(std::ostream& os, MatrixExpr const& m) {
-  return buffered(os, [&](StreamOut& o) { put_matrix(o, m); });
+  return os << Expr(m);
 }
 
 std::ostream& operator<<(std::ostream& os, UnitBindExpr const& u) {
-  return buffered(os, [&](StreamOut& o) { put_unit(o, u); });
+  return os << Expr(u);
 }
 
 std::ostream& operator<<(std::ostream& os, ConcreteValueExpr const& c) {
-  return buffered(os, [&](StreamOut& o) { put_concrete(o, c); });
+  return os << Expr(c);
 }
 
 // Without these two, a stream of an OpExpr or StringExpr would have to choose

@@ -1,8 +1,12 @@
 // Resolution of printed concrete values inside expression trees. The walk
-// keeps its own stack on the heap, so a tree as deep as the parser allows
-// resolves on a small thread stack whatever the build's frame sizes.
+// keeps its own stack on the heap, so a tree of any depth resolves on a small
+// thread stack, and only the nodes above a replaced reference are rebuilt.
 #include <data2/core/resolve.hpp>
 
+#include "core/walk.hpp"
+#include "expr/nodes.hpp"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,75 +40,6 @@ boost::optional<Value> concrete_value(VarExpr const& v, ValueTokensToValue const
   return reader(tokens);
 }
 
-// The expressions inside a composite node that the walk resolves, in order.
-struct Children {
-  std::vector<Expr const*>& out;
-
-  void operator()(dorn::NumberString const&) const {}
-  void operator()(StringExpr const&) const {}
-  void operator()(EndExpr const&) const {}
-  void operator()(ConcreteValueExpr const&) const {}
-  void operator()(OpExpr const& op) const {
-    for (Expr const& x : op.operands()) out.push_back(&x);
-  }
-  void operator()(MatrixExpr const& m) const {
-    for (Row const& row : m.rows())
-      for (Expr const& x : row.exprs()) out.push_back(&x);
-  }
-  void operator()(UnitBindExpr const& u) const { out.push_back(&u.expr()); }
-  void operator()(VarExpr const& v) const {
-    for (VarEntry const& entry : v.entries()) {
-      if (!entry.arguments()) continue;
-      for (Argument const& a : *entry.arguments()) visit([&](auto const& x) { argument(x); }, a);
-    }
-  }
-  void argument(Expr const& x) const { out.push_back(&x); }
-  void argument(Colon const&) const {}
-};
-
-// Rebuilds a composite node from its resolved children, taken in the order
-// Children listed them.
-struct Rebuild {
-  Expr const& self;
-  Expr const* next;
-
-  Expr take() { return *next++; }
-
-  Expr operator()(dorn::NumberString const&) { return self; }
-  Expr operator()(StringExpr const&) { return self; }
-  Expr operator()(EndExpr const&) { return self; }
-  Expr operator()(ConcreteValueExpr const&) { return self; }
-  Expr operator()(OpExpr const& op) {
-    Expressions<Expr> operands;
-    for (std::size_t i = 0; i < op.operands().size(); ++i) operands.push_back(take());
-    return OpExpr(op.id(), Expressions1<Expr>(std::move(operands)));
-  }
-  Expr operator()(MatrixExpr const& m) {
-    Expressions<Row> rows;
-    for (Row const& row : m.rows()) {
-      Expressions<Expr> exprs;
-      for (std::size_t i = 0; i < row.exprs().size(); ++i) exprs.push_back(take());
-      rows.push_back(Row(exprs));
-    }
-    return MatrixExpr(rows);
-  }
-  Expr operator()(UnitBindExpr const& u) { return UnitBindExpr(take(), u.unitStr()); }
-  Expr operator()(VarExpr const& v) {
-    Expressions<VarEntry> entries;
-    for (VarEntry const& entry : v.entries()) {
-      if (!entry.arguments()) {
-        entries.push_back(VarEntry(entry.id(), boost::none));
-        continue;
-      }
-      Arguments args;
-      for (Argument const& a : *entry.arguments())
-        args.push_back(get_if<Expr>(&a) ? Argument(take()) : Argument(Colon()));
-      entries.push_back(VarEntry(entry.id(), args));
-    }
-    return VarExpr(Expressions1<VarEntry>(std::move(entries)));
-  }
-};
-
 }  // namespace
 
 Expr resolve_concrete_values(Expr const& e, ValueTokensToValue const& reader) {
@@ -116,6 +51,7 @@ Expr resolve_concrete_values(Expr const& e, ValueTokensToValue const& reader) {
   };
   std::vector<Pending> stack;
   std::vector<Expr> results;
+  std::vector<bool> changed;  // beside each result: whether it differs from its input
 
   // Either settles a node at once (a leaf, a concrete value, a printed
   // concrete value) or schedules its children.
@@ -123,11 +59,12 @@ Expr resolve_concrete_values(Expr const& e, ValueTokensToValue const& reader) {
     if (auto const* v = get_if<VarExpr>(&x)) {
       if (auto value = concrete_value(*v, reader)) {
         results.push_back(ConcreteValueExpr(*value));
+        changed.push_back(true);
         return;
       }
     }
     Pending p{&x, {}, 0, results.size()};
-    visit(Children{p.children}, x);
+    detail::child_nodes<Expr>(x, [&](Expr const& c) { p.children.push_back(&c); });
     stack.push_back(std::move(p));
   };
 
@@ -138,11 +75,17 @@ Expr resolve_concrete_values(Expr const& e, ValueTokensToValue const& reader) {
       enter(*top.children[top.next++]);
       continue;
     }
+    // A node none of whose children changed is kept as it is.
     std::size_t const first = top.first_result;
-    Expr built = visit(Rebuild{*top.node, results.data() + first}, *top.node);
+    bool const any = std::find(changed.begin() + static_cast<std::ptrdiff_t>(first), changed.end(),
+                               true) != changed.end();
+    Expr const* next = results.data() + first;
+    Expr built = any ? detail::with_child_nodes(*top.node, next) : *top.node;
     stack.pop_back();
     results.resize(first);
+    changed.resize(first);
     results.push_back(std::move(built));
+    changed.push_back(any);
   }
   return std::move(results.back());
 }
