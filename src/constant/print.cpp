@@ -87,7 +87,8 @@ struct Task {
   void const* node = nullptr;
   std::uint64_t precedence = kTop;
   std::uint64_t position = 0;
-  std::string text;
+  std::string_view text;  // a literal, or
+  std::string owned;      // a text made for this piece
   std::size_t next = 0;
 };
 
@@ -112,7 +113,7 @@ class Printer {
       if (t.run)
         t.run(*this, t);
       else
-        write(t.text);
+        write(t.owned.empty() ? t.text : std::string_view(t.owned));
     }
   }
 
@@ -120,28 +121,35 @@ class Printer {
 
   // The pieces of the node being printed, in order: texts before the first
   // node are written at once, everything from there on is scheduled.
+  Printer& text(char const* literal) {
+    if (parts_.empty())
+      write(literal);
+    else
+      parts_.push_back(Task{nullptr, nullptr, kTop, 0, literal, {}, 0});
+    return *this;
+  }
   Printer& text(std::string s) {
     if (parts_.empty())
       write(s);
     else
-      parts_.push_back(Task{nullptr, nullptr, kTop, 0, std::move(s), 0});
+      parts_.push_back(Task{nullptr, nullptr, kTop, 0, {}, std::move(s), 0});
     return *this;
   }
   template <class N>
   Printer& node(N const& n, std::uint64_t precedence = kTop, std::uint64_t position = 0) {
-    parts_.push_back(Task{&print_node<N>, &n, precedence, position, {}, 0});
+    parts_.push_back(Task{&print_node<N>, &n, precedence, position, {}, {}, 0});
     return *this;
   }
   // The elements of l at the top level, separated by ", ".
   template <class L>
   Printer& list(L const& l) {
-    parts_.push_back(Task{&print_list<L>, &l, kTop, 0, {}, 0});
+    parts_.push_back(Task{&print_list<L>, &l, kTop, 0, {}, {}, 0});
     return *this;
   }
   // The factors of a product at `level`, each at its own slot from 1 on, with " * " between.
   template <class L>
   Printer& factors(L const& l, std::uint64_t level) {
-    parts_.push_back(Task{&print_factors<L>, &l, level, 0, {}, 0});
+    parts_.push_back(Task{&print_factors<L>, &l, level, 0, {}, {}, 0});
     return *this;
   }
   // Schedules the pieces collected for the node being printed.
@@ -187,11 +195,11 @@ void op_out(Printer& p, E::Op const& x, std::uint64_t precedence, std::uint64_t 
   std::string const s = std::move(text).str();
   std::size_t from = 0, k = 0;
   for (std::size_t at; (at = s.find(kMark, from)) != std::string::npos; from = at + 1) {
-    p.text(s.substr(from, at - from));
+    p.text(std::string(s, from, at - from));
     p.node(*marks[k].operand, marks[k].precedence, marks[k].position);
     ++k;
   }
-  p.text(s.substr(from));
+  p.text(std::string(s, from));
 }
 
 // A unit form of two operands at `level`: the left at slot `left`, the right
@@ -416,7 +424,7 @@ void print_list(Printer& p, Task const& t) {
   L const& l = *static_cast<L const*>(t.node);
   if (t.next >= l.size()) return;
   if (t.next != 0) p.write(", ");
-  if (t.next + 1 < l.size()) p.again(Task{t.run, t.node, t.precedence, 0, {}, t.next + 1});
+  if (t.next + 1 < l.size()) p.again(Task{t.run, t.node, t.precedence, 0, {}, {}, t.next + 1});
   p.node(l[t.next]).flush();
 }
 
@@ -425,7 +433,7 @@ void print_factors(Printer& p, Task const& t) {
   L const& l = *static_cast<L const*>(t.node);
   if (t.next >= l.size()) return;
   if (t.next != 0) p.write(" * ");
-  if (t.next + 1 < l.size()) p.again(Task{t.run, t.node, t.precedence, 0, {}, t.next + 1});
+  if (t.next + 1 < l.size()) p.again(Task{t.run, t.node, t.precedence, 0, {}, {}, t.next + 1});
   p.node(l[t.next], t.precedence, t.next == 0 ? 1 : t.next).flush();
 }
 
@@ -486,6 +494,7 @@ std::ostream& output(std::ostream& os, DataTypeExpr const& e, std::uint64_t prec
                      std::uint64_t position) {
   return print_root(os, e, precedence, position);
 }
+std::ostream& operator<<(std::ostream& os, DataTypeExpr const& e) { return print_root(os, e); }
 std::ostream& operator<<(std::ostream& os, DataTypeOf const& e) {
   return print_root(os, DataTypeExpr(e));
 }

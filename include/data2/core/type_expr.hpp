@@ -120,6 +120,8 @@ DATA2_CORE_API std::ostream& operator<<(std::ostream& os, TypeExpr const& e);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, TypeCtor const& e);
 DATA2_CORE_API std::ostream& output(std::ostream& os, DataTypeExpr const& e,
                                     std::uint64_t precedence, std::uint64_t position);
+// The top-level form, as output(os, e, 2^64 - 1, 0) writes it.
+DATA2_CORE_API std::ostream& operator<<(std::ostream& os, DataTypeExpr const& e);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, DataTypeOf const& e);
 DATA2_CORE_API std::ostream& output(std::ostream& os, CommonDataType const& e,
                                     std::uint64_t precedence, std::uint64_t position);
