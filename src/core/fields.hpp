@@ -176,8 +176,8 @@ std::uint8_t order(T a, T b) noexcept {
 // ---------------------------------------------------------------- numbers
 
 template <class T>
-using Number =
-    std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+using Number = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
+                                           std::type_identity<T>>::type;
 
 template <class T>
 std::uint8_t leaf_cmp(Val<T> a, Val<T> b) noexcept {

@@ -223,9 +223,14 @@ class Printer {
   }
 
   void argument(Argument const& a) {
-    if (auto const* e = get_if<Expr>(&a)) return push(outer(*e));
-    (void)get<Colon>(a);
-    os_.put(':');
+    visit(
+        [&](auto const& x) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Expr>)
+            push(outer(x));
+          else
+            os_.put(':');
+        },
+        a);
   }
 
   void entry(VarEntry const& v) {
@@ -357,9 +362,14 @@ void put_outer(Out& os, Expr const& e) {
 
 template <class Out>
 void put_argument(Out& os, Argument const& a) {
-  if (auto const* e = get_if<Expr>(&a)) return put_outer(os, *e);
-  (void)get<Colon>(a);
-  os.put(':');
+  visit(
+      [&](auto const& x) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Expr>)
+          put_outer(os, x);
+        else
+          os.put(':');
+      },
+      a);
 }
 
 // Runs f on a buffer over os and hands the buffered text on, also when f throws.

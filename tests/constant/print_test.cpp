@@ -1,10 +1,13 @@
 // Text forms of constant, type and unit expressions: exact strings.
 #include "samples.hpp"
 
+#include "global_locale.hpp"
+
 #include <lang/core/keyword.hpp>
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -132,6 +135,45 @@ TEST(ConstantExprPrint, LeavesUseTheArrayLibraryForms) {
     mine << e;
     visit([&](auto const& x) { theirs << x; }, e);
     EXPECT_EQ(mine.str(), theirs.str());
+  }
+}
+
+// Every form that writes a number, under a grouping global locale and on a
+// stream whose flags would change any number written through them: the texts
+// are the classic ones, and the stream's state is as the caller left it.
+TEST(ConstantExprPrint, NumbersIgnoreTheLocaleAndTheStreamFlags) {
+  using namespace lang::core;
+  std::vector<E> const forms = {
+      E(Pad(1234567, val(200), val(2), val(3))),
+      E(E::Concatenate(1000, {val(1), val(2)})),
+      E(E::Accum(accum::SUM, 1000, val(1))),
+      E(E::Extrema(extrema::MAX, 65536, val(1))),
+      E(E::Reshape(ArraySize{1000, 2}, val(1))),
+      E(E::Repmat(ArraySize{3, 1000}, E(Pad(1000, val(1), val(2), val(3))))),
+      E(lang::core::Colon(1000, 2000, 3000000)),
+      E(Eye(type::DOUBLE, ArraySize{1000, 1000})),
+      E(UniformArray(ScalarConstant(1234567.5), ArraySize{2000, 1})),
+      E(E::Op(lang::core::op::ADD, {val(255), num(1e6)})),
+      E(Unitless(UnitPower(unit_of(200), num(1000)))),
+  };
+  std::vector<std::string> classic;
+  for (E const& e : forms) classic.push_back(str(e));
+  EXPECT_EQ(classic[0], "pad<1234567>(value{$200}, value{$2}, value{$3})");
+  EXPECT_EQ(classic[4], kw(keyword::RESHAPE) + "<1000, 2>(value{$1})");
+
+  for (auto const& l : d2test::grouping_locales()) {
+    SCOPED_TRACE(l.name);
+    d2test::GlobalLocale const scope(l.locale);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      std::ostringstream os;
+      os.imbue(l.locale);
+      os << std::hex << std::showpos << std::setfill('*') << std::setw(40);
+      auto const flags = os.flags();
+      os << forms[i];
+      EXPECT_EQ(os.str(), classic[i]);
+      EXPECT_EQ(os.flags(), flags);
+      EXPECT_EQ(os.fill(), '*');
+    }
   }
 }
 

@@ -229,7 +229,8 @@ T const& get(N const& n) {
 template <class F, NodeFamily N>
 decltype(auto) visit(F&& f, N const& n) {
   using R = decltype(f(std::declval<typename N::Alternatives::first const&>()));
-  return dispatch<R>(typename N::Alternatives{}, n.id(), detail::kInvalidVisit,
+  Family<N, typename N::Alternatives> const& base = n;
+  return dispatch<R>(typename N::Alternatives{}, base.id(), detail::kInvalidVisit,
                      [&](auto t) -> R { return f(*get_if<typename decltype(t)::type>(&n)); });
 }
 
@@ -241,9 +242,15 @@ struct FamilyAccess {
     Family<N, typename N::Alternatives>& b = n;
     return *b.storage_.template as<T>();
   }
+  // The index as the family base keeps it, whatever type the node's own id() gives.
+  template <class N>
+  static std::uint64_t index(N const& n) noexcept {
+    Family<N, typename N::Alternatives> const& b = n;
+    return b.index_;
+  }
   template <class N>
   static void check(N const& n, char const* what) {
-    if (n.id() >= N::Alternatives::size) throw std::logic_error(what);
+    if (index(n) >= N::Alternatives::size) throw std::logic_error(what);
   }
 };
 

@@ -97,8 +97,10 @@ DATA2_CORE_API std::uint64_t hash_value(ValueData const& d);
 // two 32-bit halves of its canonical form (one NaN, signed infinities, -0.0
 // written as +0.0).
 DATA2_CORE_API void incorporate_data(Sink& sink, ValueData const& d);
-// Arrays carry no annotation.
-inline void strip_annotation_inplace(ValueData&) noexcept {}
+// Arrays carry no annotation: nothing changes.
+inline void strip_annotation_inplace(ValueData& d) {
+  detail::FamilyAccess::check(d, detail::kInvalidVisit);
+}
 inline bool equal_ignore_annotation(ValueData const& a, ValueData const& b) { return a == b; }
 
 // The text of a unit in messages and user strings: the factor text of a valid
