@@ -7,14 +7,6 @@ cmake_minimum_required(VERSION 3.25)
 
 # Headers whose examples the test does not hold yet, each with the reason.
 set(not_compiled
-  alternatives.hpp    # family headers whose opening comments are being rewritten
-  arg_spec.hpp
-  constant_expr.hpp
-  expr.hpp
-  hash.hpp
-  shared_vector.hpp
-  type_expr.hpp
-  unit_expr.hpp
   export.hpp          # declarations that show the macro, not code to run
 )
 

@@ -35,7 +35,7 @@ double bound(core::Expr const& e) {
   if (!core::is_scalar(v.data()) || !v.unit().info().factors().empty())
     throw std::invalid_argument("the start, step and stop of a range are plain numbers; '" +
                                 core::to_string(e) + "' is not one");
-  return std::get<lc::Array<double>>(v.data().data()).begin()[0];
+  return get<lc::Array<double>>(v.data()).begin()[0];
 }
 
 // The number as an element of the range's type.

@@ -23,7 +23,7 @@ struct Options {
 // The elements of a matrix value, row by row; NaN and infinities, which JSON
 // has no numbers for, are null (the literal text keeps them).
 Json rows(core::Value const& v) {
-  auto const& a = std::get<lang::core::Array<double>>(v.data().data());
+  auto const& a = get<lang::core::Array<double>>(v.data());
   unsigned long const height = v.data().size()(0);
   unsigned long const width = v.data().size()(1);
   Json out = Json::array();

@@ -405,7 +405,7 @@ units2::core::Expr resolve_unit(std::string const& text) {
 }
 
 std::string value_text(core::Value const& v) {
-  auto const* a = std::get_if<lang::core::Array<double>>(&v.data().data());
+  auto const* a = get_if<lang::core::Array<double>>(&v.data());
   lang::core::ArraySize const& size = v.data().size();
   // A literal holds two dimensions, and an empty one only as [] (0x0).
   bool const literal = a != nullptr && size.size() == 2 && (size(0) == 0) == (size(1) == 0);

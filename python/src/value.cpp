@@ -198,7 +198,7 @@ namespace {
 // alternatives, through ValueData's member visit until a free visit replaces it.
 template <class F>
 decltype(auto) with_array(Value const& v, F&& f) {
-  return v.data().visit(std::forward<F>(f));
+  return visit(std::forward<F>(f), v.data());
 }
 
 // A read-only NumPy array over the value's elements, which a copy of the

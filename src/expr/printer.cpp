@@ -447,12 +447,8 @@ std::ostream& operator<<(std::ostream& os, ConcreteValueExpr const& c) {
 
 // Without these two, a stream of an OpExpr or StringExpr would have to choose
 // between the Expr and the Argument conversions.
-std::ostream& operator<<(std::ostream& os, OpExpr const& e) {
-  return buffered(os, [&](StreamOut& o) { put_op(o, ~0UL, 0, '\0', kNoParent, e); });
-}
+std::ostream& operator<<(std::ostream& os, OpExpr const& e) { return os << Expr(e); }
 
-std::ostream& operator<<(std::ostream& os, StringExpr const& s) {
-  return buffered(os, [&](StreamOut& o) { put_string(o, '\0', s); });
-}
+std::ostream& operator<<(std::ostream& os, StringExpr const& s) { return os << Expr(s); }
 
 }  // namespace data2::core

@@ -189,6 +189,97 @@ TEST(HeaderExamples, Messages) {
   EXPECT_TRUE(caught);
 }
 
+// The family base's example: two alternatives with an area each.
+struct Circle {
+  double area() const { return 3.0; }
+};
+struct Square {
+  double area() const { return 4.0; }
+};
+struct Shape : data2::core::Family<Shape, data2::core::Alternatives<Circle, Square>> {
+  using Family::Family;   // Shape(Circle), Shape(Square)
+};
+
+TEST(HeaderExamples, Family) {
+  Shape const shape = Square();
+  double area = visit([](auto const& s) { return s.area(); }, shape);
+  EXPECT_EQ(area, 4.0);
+  EXPECT_EQ(shape.id(), 1u);
+}
+
+TEST(HeaderExamples, Record) {
+  data2::core::Value a;
+  data2::core::Value b = a;   // one record: a.use_count() == 2
+  EXPECT_EQ(a.use_count(), 2);
+  b.unshare();                // b now holds a copy of its own, and a the original
+  EXPECT_EQ(a.use_count(), 1);
+  EXPECT_FALSE(a.same_record(b));
+  EXPECT_TRUE(a == b);
+}
+
+TEST(HeaderExamples, Expr) {
+  data2::core::VarExpr x(data2::core::VarEntry(data2::core::identifier("x"), boost::none));
+  data2::core::Expr sum = data2::core::OpExpr(data2::core::op::ADD, x, data2::core::number_string("1"));
+  std::uint64_t h = hash_value(sum);                            // caches fill on the way
+  std::size_t n = get<data2::core::OpExpr>(sum).operands().size();   // 2
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(h, hash_value(data2::core::parse_expr("x + 1")));
+}
+
+TEST(HeaderExamples, ArgSpec) {
+  data2::core::ArgSpec second(data2::core::ArgIndex(2));             // $2
+  data2::core::ArgSpec gain(data2::core::identifier("gain"));        // $gain
+  assert(compare(second, gain) == 1 && hash_value(second) == hash_value(second));
+  std::ostringstream os;
+  os << second << ' ' << gain;
+  EXPECT_EQ(os.str(), "$2 $gain");
+  EXPECT_EQ(compare(second, gain), 1);
+}
+
+TEST(HeaderExamples, ConstantExpr) {
+  using E = data2::core::ConstantExpr;
+  E x = data2::core::ArgValue(data2::core::ArgIndex(1));
+  E sum = E::Op(lang::core::op::ADD, {x, E(lang::core::Constant(1.0))});   // value{$1} + 1
+  E again = data2::core::operands(sum, data2::core::operands(sum));       // == sum
+  std::ostringstream os;
+  os << sum;
+  EXPECT_EQ(os.str(), "value{$1} + 1");
+  EXPECT_TRUE(again == sum);
+}
+
+TEST(HeaderExamples, TypeExpr) {
+  data2::core::TypeExpr t1 = data2::core::ArgSpec(data2::core::ArgIndex(1));
+  data2::core::TypeCtor t{data2::core::DataTypeOf(t1), data2::core::SizeOf(t1), {}};
+  std::ostringstream os;
+  os << t;   // << type{$1}, size{$1}, 1 >>
+  EXPECT_EQ(os.str(), "<< type{$1}, size{$1}, 1 >>");
+}
+
+TEST(HeaderExamples, UnitExpr) {
+  data2::core::UnitExpr u1 = data2::core::UnitOf(data2::core::ArgSpec(data2::core::ArgIndex(1)));
+  data2::core::UnitExpr speed = data2::core::UnitQuotient(u1, data2::core::TimeUnit());
+  std::ostringstream os;
+  os << speed;   // unit{$1} / time_unit{}
+  EXPECT_EQ(os.str(), "unit{$1} / time_unit{}");
+}
+
+TEST(HeaderExamples, Hash) {
+  std::uint64_t h = data2::core::combine(0, 42);
+  std::string bytes;
+  data2::core::Sink sink = [&](char const* p, unsigned long n) { bytes.append(p, n); };
+  data2::core::put_u64(sink, 7);   // 00 00 00 00 00 00 00 07
+  EXPECT_EQ(bytes, std::string("\0\0\0\0\0\0\0\7", 8));
+  EXPECT_NE(h, 0u);
+}
+
+TEST(HeaderExamples, SharedVector) {
+  dorn::SharedVector<int> a{1, 2, 3};
+  dorn::SharedVector<int> b = a;   // shares a's block
+  b.push_back(4);                  // b gets its own block; a still holds 1, 2, 3
+  EXPECT_EQ(a.size(), 3u);
+  EXPECT_EQ(b.size(), 4u);
+}
+
 TEST(HeaderExamples, Literal) {
   data2::core::LiteralReader read;
   data2::core::Value v = read(data2::core::parse_expr("{[0, 37, 100], 'degC'}"));   // 1x3, degC

@@ -141,7 +141,7 @@ TEST(Convert, TheConversionTableOfTheUnitTests) {
         units2::core::conversion(units2::core::Expr(context, units2::core::Factors(c.from)),
                                  units2::core::Expr(context, units2::core::Factors(c.to)),
                                  data2::core::linear_affine::to_conversion_mode(c.mode));
-    auto const& got = std::get<lang::core::Array<double>>(v.data().data());
+    auto const& got = data2::core::get<lang::core::Array<double>>(v.data());
     ASSERT_EQ(got.size().numElements(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
       EXPECT_EQ(got.begin()[i], d2test::two_roundings(samples[i], k.a(), k.b())) << samples[i];

@@ -3,7 +3,7 @@
 // their hash inline; identifiers hash through the foundation's table string.
 //
 //   data2::core::ArgSpec second(data2::core::ArgIndex(2));             // $2
-//   data2::core::ArgSpec gain(dorn::detail::ZelIdCheck{}("gain", 4));  // $gain
+//   data2::core::ArgSpec gain(data2::core::identifier("gain"));        // $gain
 //   assert(compare(second, gain) == 1 && hash_value(second) == hash_value(second));
 #pragma once
 

@@ -4,10 +4,10 @@
 // replace. A ConstantExpr is a value; copies share everything below the
 // alternative. Nodes are taken apart with operands() and rebuilt from new ones.
 //
-//   data2::core::ConstantExpr x = data2::core::ArgValue(data2::core::ArgIndex(1));
-//   data2::core::ConstantExpr sum = lang::core::tmpl::Op<data2::core::ConstantExpr, false>(
-//       lang::core::op::ADD, {x, data2::core::ConstantExpr(lang::core::Constant(1.0))});
-//   auto again = data2::core::operands(sum, data2::core::operands(sum));  // == sum
+//   using E = data2::core::ConstantExpr;
+//   E x = data2::core::ArgValue(data2::core::ArgIndex(1));
+//   E sum = E::Op(lang::core::op::ADD, {x, E(lang::core::Constant(1.0))});   // value{$1} + 1
+//   E again = data2::core::operands(sum, data2::core::operands(sum));       // == sum
 #pragma once
 
 #include <data2/core/arg_spec.hpp>

@@ -6,9 +6,10 @@
 // (0 equal, 1 less, 2 greater), ==, a cached 64-bit hash, a big-endian
 // fingerprint fed to a sink, and copy-on-write annotation stripping.
 //
-//   Expr sum = OpExpr(op::ADD, VarExpr(VarEntry(identifier("x"), boost::none)), Expr(one));
-//   std::uint64_t h = hash_value(sum);               // caches fill on the way
-//   if (auto const* o = get_if<OpExpr>(&sum)) use(o->operands());
+//   data2::core::VarExpr x(data2::core::VarEntry(data2::core::identifier("x"), boost::none));
+//   data2::core::Expr sum = data2::core::OpExpr(data2::core::op::ADD, x, data2::core::number_string("1"));
+//   std::uint64_t h = hash_value(sum);                            // caches fill on the way
+//   std::size_t n = get<data2::core::OpExpr>(sum).operands().size();   // 2
 //
 // Where each hash is cached (0 = not computed; the cache never takes part in
 // comparison, equality or fingerprint):

@@ -4,7 +4,7 @@
 // dispatch on it, so that no operation can forget an alternative: a visit
 // must handle all of them or fail to compile.
 //
-//   class Shape : public data2::core::Family<Shape, data2::core::Alternatives<Circle, Square>> {
+//   struct Shape : data2::core::Family<Shape, data2::core::Alternatives<Circle, Square>> {
 //     using Family::Family;   // Shape(Circle), Shape(Square)
 //   };
 //   double area = visit([](auto const& s) { return s.area(); }, shape);

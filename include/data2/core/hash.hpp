@@ -7,7 +7,8 @@
 // written big-endian in their width, texts as their bytes, with no framing.
 //
 //   std::uint64_t h = data2::core::combine(0, 42);
-//   data2::core::Sink sink = [&](char const* p, unsigned long n) { out.append(p, n); };
+//   std::string bytes;
+//   data2::core::Sink sink = [&](char const* p, unsigned long n) { bytes.append(p, n); };
 //   data2::core::put_u64(sink, 7);   // 00 00 00 00 00 00 00 07
 #pragma once
 

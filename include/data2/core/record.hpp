@@ -4,9 +4,9 @@
 // the record, the last holder frees it, and unshare() gives a holder a
 // private copy before an in-place rewrite (copy-on-write).
 //
-//   struct Rec : data2::core::detail::Record { std::string text; };
-//   data2::core::detail::Shared<Rec> a(new Rec{{}, "x"}), b = a;   // one record, count 2
-//   b.unshare().text = "y";                                       // b now holds its own copy
+//   data2::core::Value a;
+//   data2::core::Value b = a;   // one record: a.use_count() == 2
+//   b.unshare();                // b now holds a copy of its own, and a the original
 #pragma once
 
 #include <data2/core/export.hpp>

@@ -250,7 +250,8 @@ class SharedVector {
     }
   }
   // Destroys the elements from the last to the first and frees the block.
-  static void destroy(Header* h) noexcept {
+  // Out of line: the cold path, and one the compiler need not follow into free().
+  [[gnu::noinline]] static void destroy(Header* h) noexcept {
     if constexpr (!std::is_trivially_destructible_v<T>) {
       T* e = elements(h);
       for (std::uint64_t i = h->size; i > 0; --i) e[i - 1].~T();

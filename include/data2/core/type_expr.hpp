@@ -4,8 +4,9 @@
 // two); size expressions (a constant expression, or the size of a type).
 //
 //   data2::core::TypeExpr t1 = data2::core::ArgSpec(data2::core::ArgIndex(1));
-//   data2::core::TypeCtor t(data2::core::DataTypeOf(t1), data2::core::SizeOf(t1), {});
-//   std::cout << t;   // << type{$1}, size{$1}, 1 >>
+//   data2::core::TypeCtor t{data2::core::DataTypeOf(t1), data2::core::SizeOf(t1), {}};
+//   std::ostringstream os;
+//   os << t;   // << type{$1}, size{$1}, 1 >>
 #pragma once
 
 #include <data2/core/arg_spec.hpp>
@@ -128,13 +129,6 @@ DATA2_CORE_API std::ostream& output(std::ostream& os, CommonDataType const& e,
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, SizeExpr const& e);
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, SizeOf const& e);
 
-}  // namespace data2::core
-
-// The top-level form of a data-type expression; its alternatives print through it.
-namespace data2::core {
-inline std::ostream& operator<<(std::ostream& os, DataTypeExpr const& e) {
-  return output(os, e, ~std::uint64_t{0}, 0);
-}
 }  // namespace data2::core
 
 // ---- std::hash: keys of the standard unordered containers

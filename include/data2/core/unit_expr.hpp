@@ -5,7 +5,8 @@
 //
 //   data2::core::UnitExpr u1 = data2::core::UnitOf(data2::core::ArgSpec(data2::core::ArgIndex(1)));
 //   data2::core::UnitExpr speed = data2::core::UnitQuotient(u1, data2::core::TimeUnit());
-//   std::cout << speed;   // unit{$1} / time_unit{}
+//   std::ostringstream os;
+//   os << speed;   // unit{$1} / time_unit{}
 #pragma once
 
 #include <data2/core/constant_expr.hpp>
