@@ -5,9 +5,10 @@
 // operator table, once per process.
 //
 // The precedence ladder runs on an explicit stack of frames rather than one C++
-// call per level, so that each bracket costs a few small frames of the
-// caller's stack; together with the depth limit that keeps parsing hostile text
-// safe on small thread stacks.
+// call per level, and chains of operators and lists are loops, so only
+// brackets cost the caller's stack, a few small frames each; together with
+// the limit on their nesting that keeps parsing hostile text safe on small
+// thread stacks.
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
 #include <data2/core/parser.hpp>
@@ -157,16 +158,27 @@ struct Grammar {
     static boost::regex const after("%0(.*)");
     static boost::regex const before("(.*)%0");
     boost::smatch m;
+    // A table keeps the first operator stored for a token; each takes its
+    // operators in id order (the prefix and postfix tokens are all distinct).
     for (std::int32_t i = 0; i < op::count; ++i) {
       auto const id = static_cast<op::Id>(i);
-      std::size_t const level = op::precedence(id);
-      if (op::arity(id) != 2 || level >= levels.size()) continue;
-      if (boost::regex_match(op::format(id), m, infix)) levels[level].insert(m[1].str(), id);
+      std::string const& f = op::format(id);
+      switch (op::fixity(id)) {
+        case op::Fixity::PREFIX:
+          if (boost::regex_match(f, m, before)) prefix.insert(m[1].str(), id);
+          break;
+        case op::Fixity::POSTFIX:
+          if (boost::regex_match(f, m, after)) postfix.insert(m[1].str(), id);
+          break;
+        case op::Fixity::INFIX: {
+          // Three-part ranges come from a fold of two-part ones, not a token.
+          std::size_t const level = op::precedence(id);
+          if (op::arity(id) == 2 && level < levels.size() && boost::regex_match(f, m, infix))
+            levels[level].insert(m[1].str(), id);
+          break;
+        }
+      }
     }
-    for (op::Id id : {op::TRANS, op::DOTTRANS})
-      if (boost::regex_match(op::format(id), m, after)) postfix.insert(m[1].str(), id);
-    for (op::Id id : {op::UPLUS, op::UMINUS, op::NOT})
-      if (boost::regex_match(op::format(id), m, before)) prefix.insert(m[1].str(), id);
     end_keyword = printed(EndExpr());
     colon_keyword = printed(Colon());
     // Rung elem is level elem below the unary rung and level elem-1 above it.
@@ -347,17 +359,17 @@ class TokenCache {
 // node takes its operands from the top when it is built.
 struct Scratch {
   TokenCache tokens;
-  // A value under construction and its depth in nodes; depth 0 marks a colon
-  // argument. Every value leaves the stack by a move into the node that takes
-  // it, and a moved-from Expr owns nothing: its destructor, another dispatch
-  // on its alternative, has nothing to do and is skipped.
+  // A value under construction, or the mark of a colon argument. Every value
+  // leaves the stack by a move into the node that takes it, and a moved-from
+  // Expr owns nothing: its destructor, another dispatch on its alternative,
+  // has nothing to do and is skipped.
   class Item {
    public:
     template <class T>
-    Item(T&& v, std::size_t d) : depth(d) {
+    Item(T&& v, bool c) : colon(c) {
       ::new (&value_) Expr(std::forward<T>(v));
     }
-    Item(Item&& o) noexcept : depth(o.depth), live_(o.live_) {
+    Item(Item&& o) noexcept : colon(o.colon), live_(o.live_) {
       if (live_) ::new (&value_) Expr(std::move(o.value_));
     }
     Item& operator=(Item&&) = delete;
@@ -372,7 +384,7 @@ struct Scratch {
     }
     // The value has been moved from.
     void moved() noexcept { live_ = false; }
-    std::size_t depth;
+    bool colon;
 
    private:
     union {
@@ -418,8 +430,6 @@ class Parser {
   }
 
  private:
-  static constexpr std::size_t kColon = 0;
-
   [[noreturn]] void fail() const { throw SyntaxError(spaced(begin_, end_, end_)); }
 
   // Between tokens the position sits on a non-blank byte or at the end:
@@ -448,11 +458,8 @@ class Parser {
     return true;
   }
 
-  std::size_t check_depth(std::size_t d) const {
-    if (d > max_parse_depth) fail();
-    return d;
-  }
-  // Brackets of every kind count toward the nesting limit.
+  // Brackets of every kind count toward the nesting limit; chains of
+  // operators and lists do not, as they cost no C++ stack.
   struct Nest {
     explicit Nest(Parser& p) : p(p) {
       if (++p.nesting_ > max_parse_depth) p.fail();
@@ -464,17 +471,11 @@ class Parser {
   // ------------------------------------------------------------ value stack
 
   template <class T>
-  void push(T&& alt, std::size_t depth) {
-    s_.vals.emplace_back(std::forward<T>(alt), depth);
+  void push(T&& alt, bool colon = false) {
+    s_.vals.emplace_back(std::forward<T>(alt), colon);
   }
   void pop_to(std::size_t mark) noexcept {
     while (s_.vals.size() > mark) s_.vals.pop_back();
-  }
-  // The deepest of the values from mark up.
-  std::size_t depth_from(std::size_t mark) const noexcept {
-    std::size_t d = 0;
-    for (std::size_t i = mark; i < s_.vals.size(); ++i) d = std::max(d, s_.vals[i].depth);
-    return d;
   }
   // Moves the values from mark up into a new list, in order, and pops them.
   template <class V>
@@ -488,9 +489,8 @@ class Parser {
   // Replaces the top k values by the application of id to them.
   void reduce(op::Id id, std::size_t k) {
     std::size_t const mark = s_.vals.size() - k;
-    std::size_t const d = check_depth(depth_from(mark) + 1);
     Expressions1<Expr> ops(take<dorn::SharedVector<Expr>>(mark));
-    push(detail::NodeAccess::op(id, std::move(ops)), d);
+    push(detail::NodeAccess::op(id, std::move(ops)));
   }
 
   int unary_elem() const noexcept { return static_cast<int>(g_.unary_level); }
@@ -593,8 +593,6 @@ class Parser {
         if (n == 0) break;
         advance(p_ + n);
         s_.prefixes.push_back(id);
-        // Each prefix is one level of the tree it builds.
-        if (s_.prefixes.size() - base > max_parse_depth) fail();
       }
       if (s_.prefixes.size() > base)
         s_.frames.push_back(Frame{unary_elem(), 0, false, op::Id{}, nullptr, base});
@@ -659,7 +657,7 @@ class Parser {
     p_ = start;
     if (!g_.end_keyword.empty() && c == static_cast<unsigned char>(g_.end_keyword[0]) &&
         keyword(g_.end_keyword)) {
-      push(EndExpr(), 1);
+      push(EndExpr());
       return true;
     }
     p_ = start;
@@ -732,7 +730,7 @@ class Parser {
     std::string buf;
     std::string_view const text =
         payload ? as_spaced(p_, q, buf) : std::string_view(p_, static_cast<std::size_t>(q - p_));
-    push(s_.tokens.number(text.data(), text.size()), 1);
+    push(s_.tokens.number(text.data(), text.size()));
     advance(q);
     return true;
   }
@@ -755,7 +753,7 @@ class Parser {
       content.push_back(inside[i]);
       if (inside[i] == '\'') ++i;
     }
-    push(StringExpr(detail::NodeAccess::quoted(std::move(content))), 1);
+    push(StringExpr(detail::NodeAccess::quoted(std::move(content))));
     advance(close + 1);
     return true;
   }
@@ -775,25 +773,23 @@ class Parser {
     Nest nest(*this);
     char const* const start = p_;
     if (lit('[') && lit(']')) {
-      push(g_.empty_matrix, 1);
+      push(g_.empty_matrix);
       return true;
     }
     p_ = start;
     lit('[');
     std::size_t const mark = s_.vals.size();
     Expressions<Row> rows;
-    std::size_t depth = 0;
     do {
       std::size_t const row_mark = s_.vals.size();
       sequence();
-      depth = std::max(depth, depth_from(row_mark));
       rows.push_back(detail::NodeAccess::row(take<Expressions<Expr>>(row_mark)));
     } while (lit(';'));
     if (!lit(']')) {
       pop_to(mark);
       return false;
     }
-    push(MatrixExpr(rows), check_depth(depth + 1));
+    push(MatrixExpr(rows));
     return true;
   }
 
@@ -820,15 +816,14 @@ class Parser {
     // A plain name, with neither an argument list nor a further entry next.
     char const c = peek();
     if (c != '(' && c != '.') {
-      push(detail::NodeAccess::var(plain_name(id)), 1);
+      push(detail::NodeAccess::var(plain_name(id)));
       return true;
     }
     std::size_t const mark = s_.entries.size();
-    std::size_t depth = 0;
-    entry(id, depth);
+    entry(id);
     for (;;) {
       char const* const before = p_;
-      if (!lit('.') || !entry(depth)) {
+      if (!lit('.') || !entry()) {
         p_ = before;
         break;
       }
@@ -838,14 +833,14 @@ class Parser {
     Expressions1<VarEntry> list(
         build<dorn::SharedVector<VarEntry>>(s_.entries.size() - mark, make));
     while (s_.entries.size() > mark) s_.entries.pop_back();
-    push(detail::NodeAccess::var(std::move(list)), check_depth(depth + 1));
+    push(detail::NodeAccess::var(std::move(list)));
     return true;
   }
 
-  bool entry(std::size_t& depth) {
+  bool entry() {
     dorn::ZelId id;
     if (!identifier(id)) return false;
-    entry(id, depth);
+    entry(id);
     return true;
   }
 
@@ -859,18 +854,16 @@ class Parser {
   VarEntry plain_entry(dorn::ZelId const& id) { return s_.tokens.plain(id).front(); }
 
   // The rest of an entry after its identifier: an optional argument list.
-  void entry(dorn::ZelId const& id, std::size_t& depth) {
+  void entry(dorn::ZelId const& id) {
     char const* const before = p_;
     if (lit('(')) {
       Nest nest(*this);
       std::size_t const mark = s_.vals.size();
       arguments();
       if (lit(')')) {
-        depth = std::max(depth, depth_from(mark));
         Scratch::Item* const items = s_.vals.data() + mark;
         auto const make = [items](std::size_t i) {
-          return items[i].depth == kColon ? Argument(Colon())
-                                          : detail::NodeAccess::argument(items[i].take());
+          return items[i].colon ? Argument(Colon()) : detail::NodeAccess::argument(items[i].take());
         };
         Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
         pop_to(mark);
@@ -899,13 +892,13 @@ class Parser {
     }
   }
 
-  // An expression, or else the colon keyword (a value of depth 0 stands for it).
+  // An expression, or else the colon keyword (a marked value stands for it).
   bool argument() {
     char const* const before = p_;
     if (expr()) return true;
     p_ = before;
     if (keyword(g_.colon_keyword)) {
-      push(EndExpr(), kColon);
+      push(EndExpr(), true);
       return true;
     }
     p_ = before;
@@ -919,12 +912,11 @@ class Parser {
     std::size_t const mark = s_.vals.size();
     if (!expr()) return false;
     if (unit_text()) {
-      std::size_t const d = check_depth(s_.vals.back().depth + 1);
       // The record is allocated before the value moves into it.
       UnitBindExpr bound = detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), unit_);
       s_.vals.back().moved();
       pop_to(mark);
-      push(std::move(bound), d);
+      push(std::move(bound));
       return true;
     }
     pop_to(mark);
