@@ -14,6 +14,7 @@
 
 #include "expr/node_samples.hpp"
 #include "expr/shape.hpp"
+#include "expr/text_gen.hpp"
 
 namespace {
 
@@ -302,6 +303,37 @@ TEST(ParseExpr, FailureMidwayLeavesNoTraceForTheNextParse) {
     EXPECT_EQ(hash_value(again), hash_value(expected));
     EXPECT_EQ(to_string(again), printed);
   }
+}
+
+// Over grammar-directed texts, well formed and damaged: each either parses,
+// and then its printed form reads back as the same tree and prints the same,
+// or is refused with a message; nothing else escapes. Texts with quotes skip
+// the round trip, as the dotted-operator spacing may rewrite what is inside.
+TEST(ParseExpr, GeneratedTextsReadBackOrAreRefused) {
+  d2test::TextGen gen(20251101);
+  int accepted = 0, refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string const text = gen.text();
+    SCOPED_TRACE(text);
+    Expr e;
+    try {
+      e = parse_expr(text);
+    } catch (dorn::MessageException const&) {
+      ++refused;
+      continue;
+    }
+    ++accepted;
+    if (text.find('\'') != std::string::npos) continue;
+    std::string const printed = to_string(e);
+    Expr back;
+    ASSERT_NO_THROW(back = parse_expr(printed)) << printed;
+    ASSERT_EQ(back, e) << printed;
+    ASSERT_EQ(hash_value(back), hash_value(e)) << printed;
+    ASSERT_EQ(to_string(back), printed);
+  }
+  // Both sides of the reader get their share.
+  EXPECT_GT(accepted, 5000);
+  EXPECT_GT(refused, 5000);
 }
 
 // Brackets of every kind nest up to the limit and no deeper; text nested far
