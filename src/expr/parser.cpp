@@ -107,7 +107,6 @@ class TokenTable {
     return 0;
   }
 
-  bool empty() const noexcept { return entries_.empty(); }
   // Tokens are a character or two: compared in place, not through memcmp, and
   // past the first byte, which the group shares.
   static bool same(std::string const& t, char const* p) noexcept {
@@ -115,7 +114,6 @@ class TokenTable {
       if (t[i] != p[i]) return false;
     return true;
   }
-  bool starts(unsigned char c) const noexcept { return groups_[c].count != 0; }
 
  private:
   struct Entry {
@@ -133,6 +131,76 @@ class TokenTable {
   std::array<Group, 256> groups_{};
 };
 
+// The binary operator tokens of every binding power at once. Binding powers
+// number the rungs of the precedence ladder from the tightest: the levels
+// below the unary operators' keep their precedence, the unary operators take
+// the next number, and the looser levels follow one number up. A search asks
+// for the tightest binding power in a range that has a token at the position,
+// and takes that power's longest token there; so "&&" is first tried as "&",
+// whose operand then fails, as the ladder tries its rungs in turn. Tokens are
+// grouped by their first byte, by binding power within a group and longest
+// first within a power.
+class InfixTable {
+ public:
+  struct Match {
+    op::Id id;
+    int power;
+    std::size_t length;
+  };
+
+  // The first id stored for a text at one power keeps it.
+  void insert(std::string const& text, op::Id id, int power) {
+    if (text.empty()) return;
+    for (Entry const& e : entries_)
+      if (e.power == power && e.text == text) return;
+    entries_.push_back({text, id, power});
+    std::stable_sort(entries_.begin(), entries_.end(), [](Entry const& a, Entry const& b) {
+      if (a.text[0] != b.text[0]) return lead(a) < lead(b);
+      if (a.power != b.power) return a.power < b.power;
+      return a.text.size() > b.text.size();
+    });
+    groups_.fill({});
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      Group& g = groups_[lead(entries_[i])];
+      g.begin = static_cast<std::uint16_t>(i);
+      ++g.count;
+    }
+  }
+
+  // The tightest power from lo to hi with a token at p, and its longest token.
+  bool find(char const* p, char const* end, int lo, int hi, Match& m) const noexcept {
+    if (p == end) return false;
+    Group const g = groups_[static_cast<unsigned char>(*p)];
+    auto const room = static_cast<std::size_t>(end - p);
+    for (std::size_t i = g.begin; i < std::size_t{g.begin} + g.count; ++i) {
+      Entry const& e = entries_[i];
+      if (e.power < lo) continue;
+      if (e.power > hi) return false;
+      if (e.text.size() <= room && TokenTable::same(e.text, p)) {
+        m = {e.id, e.power, e.text.size()};
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    op::Id id;
+    int power;
+  };
+  struct Group {
+    std::uint16_t begin = 0;
+    std::uint16_t count = 0;
+  };
+  static unsigned char lead(Entry const& e) noexcept {
+    return static_cast<unsigned char>(e.text[0]);
+  }
+  std::vector<Entry> entries_;
+  std::array<Group, 256> groups_{};
+};
+
 std::string printed(auto const& v) {
   std::ostringstream os;
   os << v;
@@ -141,20 +209,23 @@ std::string printed(auto const& v) {
 
 // Everything derived once from the operator table and the printers.
 struct Grammar {
-  std::size_t unary_level;  // the level whose operands are unary expressions (that of MUL)
-  std::vector<TokenTable> levels;
+  int unary_power;  // the binding power of the prefix operators, whose operands bind tighter
+  int top_power;    // the loosest binding power, that of an Expr
+  InfixTable infix;
   TokenTable prefix;
   TokenTable postfix;
   std::string end_keyword;
   std::string colon_keyword;
   MatrixExpr empty_matrix{Expressions<Row>()};
-  // Per byte: the rungs of the ladder that have a token starting with it.
-  std::array<std::uint64_t, 256> rung_mask{};
 
   Grammar() {
-    unary_level = op::precedence(op::MUL);
-    levels.resize(op::max_precedence());
-    static boost::regex const infix("%0 *(\\S+) *%1");
+    // The unary operators bind looser than the levels below MUL's, tighter
+    // than MUL's and the rest.
+    auto const unary_level = static_cast<int>(op::precedence(op::MUL));
+    auto const levels = static_cast<int>(op::max_precedence());
+    unary_power = unary_level;
+    top_power = levels;
+    static boost::regex const infix_format("%0 *(\\S+) *%1");
     static boost::regex const after("%0(.*)");
     static boost::regex const before("(.*)%0");
     boost::smatch m;
@@ -172,22 +243,15 @@ struct Grammar {
           break;
         case op::Fixity::INFIX: {
           // Three-part ranges come from a fold of two-part ones, not a token.
-          std::size_t const level = op::precedence(id);
-          if (op::arity(id) == 2 && level < levels.size() && boost::regex_match(f, m, infix))
-            levels[level].insert(m[1].str(), id);
+          auto const level = static_cast<int>(op::precedence(id));
+          if (op::arity(id) == 2 && level < levels && boost::regex_match(f, m, infix_format))
+            infix.insert(m[1].str(), id, level < unary_level ? level : level + 1);
           break;
         }
       }
     }
     end_keyword = printed(EndExpr());
     colon_keyword = printed(Colon());
-    // Rung elem is level elem below the unary rung and level elem-1 above it.
-    for (std::size_t elem = 0; elem <= levels.size(); ++elem) {
-      if (elem == unary_level) continue;
-      TokenTable const& t = levels[elem < unary_level ? elem : elem - 1];
-      for (int c = 0; c < 256; ++c)
-        if (t.starts(static_cast<unsigned char>(c))) rung_mask[c] |= std::uint64_t{1} << elem;
-    }
   }
 };
 
@@ -254,18 +318,18 @@ V build(std::size_t n, F const& make) {
   return V(Gen<F>{&make, 0}, Gen<F>{&make, n});
 }
 
-// A rung of the ladder with work pending. Elements are numbered from the
-// tightest: 0 .. u-1 are levels 0 .. u-1, u is the unary rung, u+1 .. M are
-// levels u .. M-1. A level gets a frame only once a token of it was read
-// after its first operand, the unary rung only once it read a prefix; every
-// other rung passes its operand through untouched.
+// An operator with work pending. A binary operator gets a frame once its
+// token is read after its left operand, and keeps it while its chain goes
+// on; the prefix operators before one operand share one frame.
 struct Frame {
-  int elem;
-  int pairs;                // level: pairs folded so far
-  bool mid;                 // level: a leading ":" pair waits for the chain to show its shape
-  op::Id tok;               // level: pending token
-  char const* back;         // level: where the pending token began
-  std::size_t prefix_base;  // unary: its prefixes start here
+  // Where a chain of one binary power stands: before its first fold, with a
+  // leading ":" pair that waits for the chain to show its shape, or later.
+  enum Chain : std::uint8_t { kFirst, kRangeStart, kLater };
+  int power;
+  Chain chain;
+  op::Id tok;               // binary: the token whose right operand is read
+  char const* back;         // binary: where that token began
+  std::size_t prefix_base;  // prefixes: theirs start here
 };
 
 // Names, numbers and unit texts recur from one parameter to the next. Each
@@ -493,99 +557,76 @@ class Parser {
     push(detail::NodeAccess::op(id, std::move(ops)));
   }
 
-  int unary_elem() const noexcept { return static_cast<int>(g_.unary_level); }
-  int top_elem() const noexcept { return static_cast<int>(g_.levels.size()); }
-  TokenTable const& level_of(int elem) const noexcept {
-    return g_.levels[static_cast<std::size_t>(elem < unary_elem() ? elem : elem - 1)];
-  }
+  // ------------------------------------------------------------ operators
 
-  // ------------------------------------------------------------ the ladder
-
-  // Expr: the loosest level. On success one value more is on the stack.
+  // Expr, read by binding power. The operand on top of the value stack takes
+  // the tightest binary operator that comes next and is tighter than the one
+  // pending; its right operand is read in turn, and an operand that ends
+  // gives its value to the operator pending, whose chain goes on or ends.
+  // Each pending operator is a frame, so a chain costs no C++ stack. On
+  // success one value more is on the stack.
   bool expr() {
     std::vector<Frame>& frames = s_.frames;
     std::size_t const base = frames.size();
-    bool ok = descend(top_elem());
-    int e = 0;  // when ok, the top value is a finished operand of the rungs from e up
+    int const unary = g_.unary_power;
+    int limit = g_.top_power;  // the loosest power the next operand may hold
     for (;;) {
-      Frame* top = frames.size() > base ? &frames.back() : nullptr;
-      if (!ok) {
-        // The operand failed: a pending unary rung fails with it; a pending
-        // level gives its token back and ends its chain.
-        if (!top) return false;
-        if (top->elem == unary_elem()) {
-          s_.prefixes.resize(top->prefix_base);
+      bool ok = operand(limit);
+      int done = 0;  // when ok, powers below this one are closed on the top value
+      for (;;) {
+        if (!ok) {
+          // The operand failed: pending prefixes fail with it; a pending
+          // binary operator gives its token back and ends its chain.
+          if (frames.size() == base) return false;
+          Frame& top = frames.back();
+          if (top.power == unary) {
+            s_.prefixes.resize(top.prefix_base);
+          } else {
+            p_ = top.back;
+            finish(top);
+            done = top.power + 1;
+            ok = true;
+          }
           frames.pop_back();
           continue;
         }
-        p_ = top->back;
-        finish(*top);
-        e = top->elem + 1;
-        frames.pop_back();
-        ok = true;
-        continue;
-      }
-      if (top && top->elem == e) {
-        if (e == unary_elem()) {
+        Frame* const top = frames.size() > base ? &frames.back() : nullptr;
+        int const pending = top ? top->power : g_.top_power + 1;
+        InfixTable::Match m;
+        if (done < pending && g_.infix.find(p_, end_, done, pending - 1, m)) {
+          frames.push_back(Frame{m.power, Frame::kFirst, m.id, p_, 0});
+          advance(p_ + m.length);
+          limit = m.power - 1;
+          break;
+        }
+        if (!top) return true;
+        if (top->power == unary) {
           for (std::size_t i = s_.prefixes.size(); i-- > top->prefix_base;)
             reduce(s_.prefixes[i], 1);
           s_.prefixes.resize(top->prefix_base);
           frames.pop_back();
-          ++e;
+          done = unary + 1;
           continue;
         }
         fold(*top);
-        if (token(e, top->tok, top->back)) {
-          ok = descend(e - 1);
-          e = 0;
-          continue;
+        if (g_.infix.find(p_, end_, top->power, top->power, m)) {
+          top->tok = m.id;
+          top->back = p_;
+          advance(p_ + m.length);
+          limit = top->power - 1;
+          break;
         }
         finish(*top);
+        done = top->power + 1;
         frames.pop_back();
-        ++e;
-        continue;
       }
-      // Rungs whose tables cannot start with the next byte pass the operand
-      // on unasked; stop at the pending frame, if any.
-      e = next_rung(e, top ? top->elem : top_elem() + 1);
-      if (e > top_elem()) break;
-      if (top && top->elem == e) continue;
-      op::Id tok{};
-      char const* back = nullptr;
-      if (token(e, tok, back)) {
-        frames.push_back(Frame{e, 0, false, tok, back, 0});
-        ok = descend(e - 1);
-        e = 0;
-        continue;
-      }
-      ++e;
     }
-    return true;
   }
 
-  // The first rung from e below stop whose table has a token starting with
-  // the next byte; stop when there is none.
-  int next_rung(int e, int stop) const noexcept {
-    if (p_ == end_) return stop;
-    std::uint64_t const m =
-        g_.rung_mask[static_cast<unsigned char>(*p_)] & (~std::uint64_t{0} << e);
-    if (m == 0) return stop;
-    return std::min(stop, std::countr_zero(m));
-  }
-
-  // Reads a token of the level of rung elem, if one comes next.
-  bool token(int elem, op::Id& id, char const*& back) {
-    std::size_t const n = level_of(elem).match(p_, end_, id);
-    if (n == 0) return false;
-    back = p_;
-    advance(p_ + n);
-    return true;
-  }
-
-  // Reads an operand of rung elem: the rungs below it pass through, except
-  // the unary one, which first takes its prefix tokens.
-  bool descend(int elem) {
-    if (elem >= unary_elem()) {
+  // An operand that may hold powers up to limit: prefix tokens where the
+  // unary power is among them, then a Primary and its postfix tokens.
+  bool operand(int limit) {
+    if (limit >= g_.unary_power) {
       std::size_t const base = s_.prefixes.size();
       for (;;) {
         op::Id id{};
@@ -595,7 +636,7 @@ class Parser {
         s_.prefixes.push_back(id);
       }
       if (s_.prefixes.size() > base)
-        s_.frames.push_back(Frame{unary_elem(), 0, false, op::Id{}, nullptr, base});
+        s_.frames.push_back(Frame{g_.unary_power, Frame::kFirst, op::Id{}, nullptr, base});
     }
     return postfix();
   }
@@ -603,25 +644,26 @@ class Parser {
   // Left to right, on the operand at the top of the stack; a leading ":" pair
   // followed by another pair makes one three-part range.
   void fold(Frame& f) {
-    if (f.pairs == 0 && f.tok == op::COLON2) {
-      f.mid = true;
-      f.pairs = 1;
-      return;
+    switch (f.chain) {
+      case Frame::kFirst:
+        if (f.tok == op::COLON2) {
+          f.chain = Frame::kRangeStart;
+          return;
+        }
+        reduce(f.tok, 2);
+        break;
+      case Frame::kRangeStart:
+        reduce(op::COLON3, 3);
+        break;
+      default:
+        reduce(f.tok, 2);
+        break;
     }
-    if (f.pairs == 1 && f.mid) {
-      f.mid = false;
-      reduce(op::COLON3, 3);
-    } else {
-      reduce(f.tok, 2);
-    }
-    ++f.pairs;
+    f.chain = Frame::kLater;
   }
 
   void finish(Frame& f) {
-    if (f.mid) {
-      f.mid = false;
-      reduce(op::COLON2, 2);
-    }
+    if (f.chain == Frame::kRangeStart) reduce(op::COLON2, 2);
   }
 
   // Postfix: a Primary, then any number of postfix tokens.
