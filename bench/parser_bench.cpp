@@ -71,6 +71,8 @@ ParseFn baseline() {
   return reinterpret_cast<ParseFn>(f);
 }
 
+// One instantiation per reader, so that a profile tells their loops apart.
+template <int Reader>
 void BM_Parse(benchmark::State& state, Corpus const* c, ParseFn parse) {
   (void)parse(c->texts.front());
   for (auto _ : state) {
@@ -173,12 +175,12 @@ void register_all() {
         std::fprintf(stderr, "the floor does not read: %s\n", t.c_str());
         std::exit(2);
       }
-    benchmark::RegisterBenchmark(("parse/" + c.name).c_str(), BM_Parse, &c, &parse_expr)
+    benchmark::RegisterBenchmark(("parse/" + c.name).c_str(), BM_Parse<0>, &c, &parse_expr)
         ->Threads(1)
         ->Threads(8)
         ->UseRealTime();
     if (base)
-      benchmark::RegisterBenchmark(("baseline/" + c.name).c_str(), BM_Parse, &c, base)
+      benchmark::RegisterBenchmark(("baseline/" + c.name).c_str(), BM_Parse<1>, &c, base)
           ->Threads(1)
           ->Threads(8)
           ->UseRealTime();

@@ -332,6 +332,29 @@ struct Frame {
   std::size_t prefix_base;  // prefixes: theirs start here
 };
 
+// The pending frames. Pushing one is compiled in place, not a call as the
+// push of a vector was here, once per operator read.
+class FrameStack {
+ public:
+  std::size_t size() const noexcept { return size_; }
+  Frame& back() noexcept { return slots_[size_ - 1]; }
+  void push(Frame const& f) {
+    if (size_ == slots_.size()) grow();
+    slots_[size_++] = f;
+  }
+  void pop() noexcept { --size_; }
+  // Empties the stack, and lets go of its room beyond keep frames.
+  void clear(std::size_t keep) {
+    size_ = 0;
+    if (slots_.size() > keep) std::vector<Frame>().swap(slots_);
+  }
+
+ private:
+  [[gnu::noinline]] void grow() { slots_.resize(slots_.empty() ? 32 : 2 * slots_.size()); }
+  std::vector<Frame> slots_;
+  std::size_t size_ = 0;
+};
+
 // Names, numbers and unit texts recur from one parameter to the next. Each
 // thread keeps, per slot, the last of each kind that it read with what it
 // made of it, so that a repeat costs a compare of its bytes instead of the
@@ -341,16 +364,23 @@ struct Frame {
 // would.
 class TokenCache {
  public:
-  // The identifier, number or unit text spelled by the n bytes at p, which
-  // the reader has already delimited as one.
-  dorn::ZelId const& id(char const* p, std::size_t n) {
+  // A name and the one-entry list of a plain reference to it, once asked for.
+  struct Name {
+    dorn::ZelId id;  // empty while free
+    dorn::SharedVector<VarEntry> plain;
+  };
+
+  // The slot of the identifier, number or unit text spelled by the n bytes
+  // at p, which the reader has already delimited as one. A name's slot holds
+  // it until the next name is read.
+  Name& name(char const* p, std::size_t n) {
     Name& s = names_[slot(p, n)];
     if (!holds(s.id, p, n)) {
       dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
       s.plain = {};
       s.id = fresh;
     }
-    return s.id;
+    return s;
   }
   dorn::NumberString const& number(char const* p, std::size_t n) {
     return recent(numbers_, p, n, [&] { return dorn::detail::NumberStringCheck{}(p, n); });
@@ -360,26 +390,26 @@ class TokenCache {
       return units2::core::ExprString(units2::core::detail::CheckExprString({p, n}));
     });
   }
-  // The one-entry list of a plain reference to id.
+  // The one-entry list of a plain reference to the name in s.
+  dorn::SharedVector<VarEntry> const& plain(Name& s) {
+    if (s.plain.empty())
+      s.plain = dorn::SharedVector<VarEntry>{
+          detail::NodeAccess::entry(s.id, boost::optional<Arguments>())};
+    return s.plain;
+  }
+  // The same for id, whose slot may have been taken since it was read.
   dorn::SharedVector<VarEntry> const& plain(dorn::ZelId const& id) {
     Name& s = names_[slot(id.data(), id.size())];
     if (s.id.data() != id.data()) {  // equal texts share one record
       s.plain = {};
       s.id = id;
     }
-    if (s.plain.empty())
-      s.plain =
-          dorn::SharedVector<VarEntry>{detail::NodeAccess::entry(id, boost::optional<Arguments>())};
-    return s.plain;
+    return plain(s);
   }
 
  private:
   static constexpr int kSlotBits = 8;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  struct Name {
-    dorn::ZelId id;  // empty while free
-    dorn::SharedVector<VarEntry> plain;
-  };
   template <class T>
   using Slots = std::array<boost::optional<T>, kSlots>;
 
@@ -457,25 +487,24 @@ struct Scratch {
     bool live_ = true;
   };
   std::vector<Item> vals;
-  std::vector<Frame> frames;
+  FrameStack frames;
+  std::vector<Row> rows;
   std::vector<op::Id> prefixes;
   std::vector<VarEntry> entries;
   bool busy = false;
 
-  Scratch() {
-    vals.reserve(64);
-    frames.reserve(32);
-  }
+  Scratch() { vals.reserve(64); }
 
   void reset() noexcept {
     vals.clear();
-    frames.clear();
+    rows.clear();
     prefixes.clear();
     entries.clear();
     // Hostile text may have grown the stacks; do not keep that per thread.
     constexpr std::size_t keep = 4096;
     if (vals.capacity() > keep) std::vector<Item>().swap(vals);
-    if (frames.capacity() > keep) std::vector<Frame>().swap(frames);
+    frames.clear(keep);
+    if (rows.capacity() > keep) std::vector<Row>().swap(rows);
     if (prefixes.capacity() > keep) std::vector<op::Id>().swap(prefixes);
     if (entries.capacity() > keep) std::vector<VarEntry>().swap(entries);
   }
@@ -566,7 +595,7 @@ class Parser {
   // Each pending operator is a frame, so a chain costs no C++ stack. On
   // success one value more is on the stack.
   bool expr() {
-    std::vector<Frame>& frames = s_.frames;
+    FrameStack& frames = s_.frames;
     std::size_t const base = frames.size();
     int const unary = g_.unary_power;
     int limit = g_.top_power;  // the loosest power the next operand may hold
@@ -587,14 +616,14 @@ class Parser {
             done = top.power + 1;
             ok = true;
           }
-          frames.pop_back();
+          frames.pop();
           continue;
         }
         Frame* const top = frames.size() > base ? &frames.back() : nullptr;
         int const pending = top ? top->power : g_.top_power + 1;
         InfixTable::Match m;
         if (done < pending && g_.infix.find(p_, end_, done, pending - 1, m)) {
-          frames.push_back(Frame{m.power, Frame::kFirst, m.id, p_, 0});
+          frames.push(Frame{m.power, Frame::kFirst, m.id, p_, 0});
           advance(p_ + m.length);
           limit = m.power - 1;
           break;
@@ -604,7 +633,7 @@ class Parser {
           for (std::size_t i = s_.prefixes.size(); i-- > top->prefix_base;)
             reduce(s_.prefixes[i], 1);
           s_.prefixes.resize(top->prefix_base);
-          frames.pop_back();
+          frames.pop();
           done = unary + 1;
           continue;
         }
@@ -618,7 +647,7 @@ class Parser {
         }
         finish(*top);
         done = top->power + 1;
-        frames.pop_back();
+        frames.pop();
       }
     }
   }
@@ -636,7 +665,7 @@ class Parser {
         s_.prefixes.push_back(id);
       }
       if (s_.prefixes.size() > base)
-        s_.frames.push_back(Frame{g_.unary_power, Frame::kFirst, op::Id{}, nullptr, base});
+        s_.frames.push(Frame{g_.unary_power, Frame::kFirst, op::Id{}, nullptr, base});
     }
     return postfix();
   }
@@ -800,13 +829,14 @@ class Parser {
     return true;
   }
 
-  bool identifier(dorn::ZelId& id) {
-    if (p_ == end_ || !is_letter(*p_)) return false;
+  // The cache slot of the identifier that comes next, or null.
+  TokenCache::Name* identifier() {
+    if (p_ == end_ || !is_letter(*p_)) return nullptr;
     char const* q = p_ + 1;
     while (q != end_ && in_class(*q, kIdTail)) ++q;
-    id = s_.tokens.id(p_, static_cast<std::size_t>(q - p_));
+    TokenCache::Name& name = s_.tokens.name(p_, static_cast<std::size_t>(q - p_));
     advance(q);
-    return true;
+    return &name;
   }
 
   // Matrix: "[" "]", or "[" rows separated by ";" "]"; a row is expressions
@@ -821,17 +851,23 @@ class Parser {
     p_ = start;
     lit('[');
     std::size_t const mark = s_.vals.size();
-    Expressions<Row> rows;
+    std::vector<Row>& rows = s_.rows;
+    std::size_t const rows_mark = rows.size();
     do {
       std::size_t const row_mark = s_.vals.size();
       sequence();
       rows.push_back(detail::NodeAccess::row(take<Expressions<Expr>>(row_mark)));
     } while (lit(';'));
     if (!lit(']')) {
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
       pop_to(mark);
       return false;
     }
-    push(MatrixExpr(rows));
+    Row* const first = rows.data() + rows_mark;
+    auto const make = [first](std::size_t i) -> Row&& { return std::move(first[i]); };
+    MatrixExpr m(build<dorn::SharedVector<Row>>(rows.size() - rows_mark, make));
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
+    push(std::move(m));
     return true;
   }
 
@@ -853,16 +889,16 @@ class Parser {
 
   // Entries separated by "."; each an identifier with an optional argument list.
   bool variable() {
-    dorn::ZelId id;
-    if (!identifier(id)) return false;
+    TokenCache::Name* const name = identifier();
+    if (!name) return false;
     // A plain name, with neither an argument list nor a further entry next.
     char const c = peek();
     if (c != '(' && c != '.') {
-      push(detail::NodeAccess::var(plain_name(id)));
+      push(detail::NodeAccess::var(Expressions1<VarEntry>(s_.tokens.plain(*name))));
       return true;
     }
     std::size_t const mark = s_.entries.size();
-    entry(id);
+    entry(name->id);
     for (;;) {
       char const* const before = p_;
       if (!lit('.') || !entry()) {
@@ -880,23 +916,18 @@ class Parser {
   }
 
   bool entry() {
-    dorn::ZelId id;
-    if (!identifier(id)) return false;
-    entry(id);
+    TokenCache::Name* const name = identifier();
+    if (!name) return false;
+    entry(name->id);
     return true;
   }
 
   // The next byte; 0 at the end.
   char peek() const noexcept { return p_ == end_ ? '\0' : *p_; }
 
-  // The one-entry list of a plain name, and an entry without argument list.
-  Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
-    return Expressions1<VarEntry>(s_.tokens.plain(id));
-  }
-  VarEntry plain_entry(dorn::ZelId const& id) { return s_.tokens.plain(id).front(); }
-
-  // The rest of an entry after its identifier: an optional argument list.
-  void entry(dorn::ZelId const& id) {
+  // The rest of an entry after its identifier, which the argument list may
+  // evict from its cache slot: an optional argument list.
+  void entry(dorn::ZelId const id) {
     char const* const before = p_;
     if (lit('(')) {
       Nest nest(*this);
@@ -915,7 +946,7 @@ class Parser {
       pop_to(mark);
     }
     p_ = before;
-    s_.entries.push_back(plain_entry(id));
+    s_.entries.push_back(s_.tokens.plain(id).front());
   }
 
   // One or more arguments separated by ","; or none.
