@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -332,27 +333,58 @@ struct Frame {
   std::size_t prefix_base;  // prefixes: theirs start here
 };
 
-// The pending frames. Pushing one is compiled in place, not a call as the
-// push of a vector was here, once per operator read.
-class FrameStack {
+// The reader's stacks of values and of pending frames. A push is compiled in
+// place, not a call as the push of a vector was here, once per value or
+// operator; growing moves the elements to a block twice the size.
+template <class T>
+class Stack {
  public:
+  Stack() = default;
+  Stack(Stack const&) = delete;
+  Stack& operator=(Stack const&) = delete;
+  ~Stack() { clear(0); }
+
   std::size_t size() const noexcept { return size_; }
-  Frame& back() noexcept { return slots_[size_ - 1]; }
-  void push(Frame const& f) {
-    if (size_ == slots_.size()) grow();
-    slots_[size_++] = f;
+  T* data() noexcept { return slots_; }
+  T& back() noexcept { return slots_[size_ - 1]; }
+  // Arguments must not refer to elements, which a growth moves.
+  template <class... Args>
+  void push(Args&&... args) {
+    if (size_ == capacity_) grow();
+    ::new (static_cast<void*>(slots_ + size_)) T(std::forward<Args>(args)...);
+    ++size_;
   }
-  void pop() noexcept { --size_; }
-  // Empties the stack, and lets go of its room beyond keep frames.
-  void clear(std::size_t keep) {
-    size_ = 0;
-    if (slots_.size() > keep) std::vector<Frame>().swap(slots_);
+  void pop() noexcept { slots_[--size_].~T(); }
+  void pop_to(std::size_t n) noexcept {
+    while (size_ > n) pop();
+  }
+  // Empties the stack, and lets go of its block when it holds more than keep.
+  void clear(std::size_t keep) noexcept {
+    pop_to(0);
+    if (capacity_ > keep) {
+      ::operator delete(slots_, std::align_val_t(alignof(T)));
+      slots_ = nullptr;
+      capacity_ = 0;
+    }
   }
 
  private:
-  [[gnu::noinline]] void grow() { slots_.resize(slots_.empty() ? 32 : 2 * slots_.size()); }
-  std::vector<Frame> slots_;
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  [[gnu::noinline]] void grow() {
+    std::size_t const room = capacity_ == 0 ? 32 : 2 * capacity_;
+    T* const fresh =
+        static_cast<T*>(::operator new(room * sizeof(T), std::align_val_t(alignof(T))));
+    for (std::size_t i = 0; i < size_; ++i) {
+      ::new (static_cast<void*>(fresh + i)) T(std::move(slots_[i]));
+      slots_[i].~T();
+    }
+    ::operator delete(slots_, std::align_val_t(alignof(T)));
+    slots_ = fresh;
+    capacity_ = room;
+  }
+  T* slots_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Names, numbers and unit texts recur from one parameter to the next. Each
@@ -486,23 +518,20 @@ struct Scratch {
     };
     bool live_ = true;
   };
-  std::vector<Item> vals;
-  FrameStack frames;
+  Stack<Item> vals;
+  Stack<Frame> frames;
   std::vector<Row> rows;
   std::vector<op::Id> prefixes;
   std::vector<VarEntry> entries;
   bool busy = false;
 
-  Scratch() { vals.reserve(64); }
-
   void reset() noexcept {
-    vals.clear();
     rows.clear();
     prefixes.clear();
     entries.clear();
     // Hostile text may have grown the stacks; do not keep that per thread.
     constexpr std::size_t keep = 4096;
-    if (vals.capacity() > keep) std::vector<Item>().swap(vals);
+    vals.clear(keep);
     frames.clear(keep);
     if (rows.capacity() > keep) std::vector<Row>().swap(rows);
     if (prefixes.capacity() > keep) std::vector<op::Id>().swap(prefixes);
@@ -565,11 +594,9 @@ class Parser {
 
   template <class T>
   void push(T&& alt, bool colon = false) {
-    s_.vals.emplace_back(std::forward<T>(alt), colon);
+    s_.vals.push(std::forward<T>(alt), colon);
   }
-  void pop_to(std::size_t mark) noexcept {
-    while (s_.vals.size() > mark) s_.vals.pop_back();
-  }
+  void pop_to(std::size_t mark) noexcept { s_.vals.pop_to(mark); }
   // Moves the values from mark up into a new list, in order, and pops them.
   template <class V>
   V take(std::size_t mark) {
@@ -595,7 +622,7 @@ class Parser {
   // Each pending operator is a frame, so a chain costs no C++ stack. On
   // success one value more is on the stack.
   bool expr() {
-    FrameStack& frames = s_.frames;
+    Stack<Frame>& frames = s_.frames;
     std::size_t const base = frames.size();
     int const unary = g_.unary_power;
     int limit = g_.top_power;  // the loosest power the next operand may hold
