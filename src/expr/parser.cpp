@@ -4,11 +4,11 @@
 // before every token. Its operator tokens and binding levels come from the
 // operator table, once per process.
 //
-// The precedence ladder runs on an explicit stack of frames rather than one C++
-// call per level, and chains of operators and lists are loops, so only
-// brackets cost the caller's stack, a few small frames each; together with
-// the limit on their nesting that keeps parsing hostile text safe on small
-// thread stacks.
+// Operators are read by binding power with the pending ones on an explicit
+// stack of frames rather than one C++ call per level, and chains of operators
+// and lists are loops, so only brackets cost the caller's stack, a few small
+// frames each; together with the limit on their nesting that keeps parsing
+// hostile text safe on small thread stacks.
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
 #include <data2/core/parser.hpp>
@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -402,9 +401,9 @@ class TokenCache {
     dorn::SharedVector<VarEntry> plain;
   };
 
-  // The slot of the identifier, number or unit text spelled by the n bytes
-  // at p, which the reader has already delimited as one. A name's slot holds
-  // it until the next name is read.
+  // The slot of the identifier spelled by the n bytes at p, which the reader
+  // has already delimited; it holds the name until the next name is read.
+  // number() and unit() give the value of a number or unit text likewise.
   Name& name(char const* p, std::size_t n) {
     Name& s = names_[slot(p, n)];
     if (!holds(s.id, p, n)) {
