@@ -1,68 +1,121 @@
-// Parse and print throughput over a corpus of realistic parameter expressions.
-// Bytes/s and items/s are reported per thread-run; compare the 1-thread and
-// 8-thread rows of one run for scaling.
+// Parse and print throughput over two corpora of parameter expressions, a
+// realistic one and a plain arithmetic one, side by side in one process with
+// a floor (a minimal precedence-climbing parser into a reused arena) and,
+// when D2_BASELINE names the libdata2core.so of another build, with that
+// build's parse_expr. Every reader runs the same loop over the same texts.
+// After the runs the ratios are printed: library ÷ floor, library ÷ baseline
+// and 8 threads ÷ 1.
+//
+//   D2_BASELINE=build/base/src/libdata2core.so build/plain/bench/parser_bench
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
 
+#include <dlfcn.h>
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "parse_floor.hpp"
 #include "parser_corpus.hpp"
 
 namespace {
 
 using namespace data2::core;
 
-std::vector<std::string> const& corpus() {
-  static std::vector<std::string> const c = d2bench::parameter_corpus(4000);
-  return c;
+struct Corpus {
+  std::string name;
+  std::vector<std::string> texts;
+  std::size_t bytes = 0;
+};
+
+std::vector<Corpus> const& corpora() {
+  static std::vector<Corpus> const all = [] {
+    std::vector<Corpus> c = {{"realistic", d2bench::parameter_corpus(4000)},
+                             {"arithmetic", d2bench::arithmetic_corpus(4000)}};
+    for (Corpus& k : c)
+      for (auto const& t : k.texts) k.bytes += t.size();
+    return c;
+  }();
+  return all;
 }
 
-std::size_t corpus_bytes() {
-  std::size_t n = 0;
-  for (auto const& s : corpus()) n += s.size();
-  return n;
-}
+// Both readers are called through a pointer, so that the calls cost alike.
+using ParseFn = Expr (*)(std::string const&);
 
-void BM_Parse(benchmark::State& state) {
-  auto const& c = corpus();
-  (void)parse_expr(c.front());
-  for (auto _ : state) {
-    for (auto const& text : c) benchmark::DoNotOptimize(parse_expr(text));
+// parse_expr of another build, loaded beside this one with its own symbols
+// first. Its trees are released by this build's code, so it must share this
+// build's node layout: it is meant for the commit before a change of the
+// reader. Null when D2_BASELINE is not set.
+ParseFn baseline() {
+  char const* const path = std::getenv("D2_BASELINE");
+  if (!path || !*path) return nullptr;
+  void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+  if (!lib) {
+    std::fprintf(stderr, "D2_BASELINE: %s\n", dlerror());
+    std::exit(2);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus_bytes()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.size()));
+  void* f = dlsym(
+      lib, "_ZN5data24core10parse_exprERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
+  if (!f) {
+    std::fprintf(stderr, "D2_BASELINE: no parse_expr in %s\n", path);
+    std::exit(2);
+  }
+  return reinterpret_cast<ParseFn>(f);
 }
-BENCHMARK(BM_Parse)->Threads(1)->Threads(8)->UseRealTime();
 
-// As BM_Parse, but every tree of a pass is kept, as a loader of many
+// One instantiation per reader, so that a profile tells their loops apart.
+template <int Reader>
+void BM_Parse(benchmark::State& state, Corpus const* c, ParseFn parse) {
+  (void)parse(c->texts.front());
+  for (auto _ : state) {
+    for (auto const& text : c->texts) benchmark::DoNotOptimize(parse(text));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
+}
+
+void BM_Floor(benchmark::State& state, Corpus const* c) {
+  d2bench::FloorParser floor;
+  for (auto _ : state) {
+    for (auto const& text : c->texts) {
+      benchmark::DoNotOptimize(floor.parse(text));
+      benchmark::DoNotOptimize(floor.nodes().data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
+}
+
+// As parse, but every tree of a pass is kept, as a loader of many
 // parameters keeps them: nodes then come from fresh memory instead of the
 // blocks the previous tree just released. The release is not timed.
-void BM_ParseKeep(benchmark::State& state) {
-  auto const& c = corpus();
+void BM_ParseKeep(benchmark::State& state, Corpus const* c) {
   std::vector<Expr> trees;
-  trees.reserve(c.size());
+  trees.reserve(c->texts.size());
   for (auto _ : state) {
-    for (auto const& text : c) trees.push_back(parse_expr(text));
+    for (auto const& text : c->texts) trees.push_back(parse_expr(text));
     state.PauseTiming();
     trees.clear();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus_bytes()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
 }
-BENCHMARK(BM_ParseKeep);
 
-void BM_Print(benchmark::State& state) {
+void BM_Print(benchmark::State& state, Corpus const* c) {
   std::vector<Expr> trees;
-  for (auto const& text : corpus()) trees.push_back(parse_expr(text));
+  for (auto const& text : c->texts) trees.push_back(parse_expr(text));
   std::ostringstream os;
-  std::size_t bytes = 0;
   for (auto const& t : trees) os << t;
-  bytes = os.str().size();
+  std::size_t const bytes = os.str().size();
   for (auto _ : state) {
     os.str(std::string());
     for (auto const& t : trees) os << t;
@@ -71,8 +124,82 @@ void BM_Print(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * trees.size()));
 }
-BENCHMARK(BM_Print);
+
+// The console output, and each run's bytes per second kept by name (the
+// median where repetitions were asked for).
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(std::vector<Run> const& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (Run const& r : runs) {
+      if (!r.aggregate_name.empty() && r.aggregate_name != "median") continue;
+      auto const it = r.counters.find("bytes_per_second");
+      if (it != r.counters.end()) rates[r.run_name.function_name + threads(r)] = it->second.value;
+    }
+  }
+  static std::string threads(Run const& r) { return "@" + std::to_string(r.threads); }
+  std::map<std::string, double> rates;
+};
+
+void print_ratios(Reporter const& rep) {
+  auto rate = [&](std::string const& name, int threads) {
+    auto const it = rep.rates.find(name + "@" + std::to_string(threads));
+    return it == rep.rates.end() ? 0.0 : it->second;
+  };
+  auto ratio = [](double a, double b) {
+    std::ostringstream os;
+    if (a > 0 && b > 0)
+      os << std::fixed << std::setprecision(2) << a / b;
+    else
+      os << "-";
+    return os.str();
+  };
+  std::cout << "\nratios of bytes per second, from this run:\n";
+  for (Corpus const& c : corpora()) {
+    double const lib1 = rate("parse/" + c.name, 1), lib8 = rate("parse/" + c.name, 8);
+    double const base1 = rate("baseline/" + c.name, 1), base8 = rate("baseline/" + c.name, 8);
+    double const floor1 = rate("floor/" + c.name, 1);
+    std::cout << "  " << c.name << ": library / floor " << ratio(lib1, floor1)
+              << ", library / baseline " << ratio(lib1, base1) << ", 8 threads / 1 "
+              << ratio(lib8, lib1) << " (baseline " << ratio(base8, base1) << ")\n";
+  }
+}
+
+void register_all() {
+  ParseFn const base = baseline();
+  for (Corpus const& c : corpora()) {
+    // The floor must read every text, or its figure would flatter it.
+    d2bench::FloorParser floor;
+    for (auto const& t : c.texts)
+      if (!floor.parse(t)) {
+        std::fprintf(stderr, "the floor does not read: %s\n", t.c_str());
+        std::exit(2);
+      }
+    benchmark::RegisterBenchmark(("parse/" + c.name).c_str(), BM_Parse<0>, &c, &parse_expr)
+        ->Threads(1)
+        ->Threads(8)
+        ->UseRealTime();
+    if (base)
+      benchmark::RegisterBenchmark(("baseline/" + c.name).c_str(), BM_Parse<1>, &c, base)
+          ->Threads(1)
+          ->Threads(8)
+          ->UseRealTime();
+    benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, &c)->UseRealTime();
+  }
+  Corpus const* realistic = &corpora().front();
+  benchmark::RegisterBenchmark("parse_keep/realistic", BM_ParseKeep, realistic);
+  benchmark::RegisterBenchmark("print/realistic", BM_Print, realistic);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  register_all();
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_ratios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

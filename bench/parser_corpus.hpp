@@ -1,6 +1,8 @@
-// A seeded corpus of realistic parameter expressions: arithmetic with
-// numbers and names, calls with arguments, dotted references, matrices, unit
-// bindings, ranges, comparisons and strings.
+// Two seeded corpora of parameter expressions: a realistic one (arithmetic
+// with numbers and names, calls with arguments, dotted references, matrices,
+// unit bindings, ranges, comparisons and strings), and a plain arithmetic one
+// (numbers, names, + - * / ^, negation, parentheses and one-argument calls)
+// that any small expression parser can read.
 #pragma once
 
 #include <functional>
@@ -76,6 +78,41 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
         out.push_back(term(3));
     }
   }
+  return out;
+}
+
+inline std::vector<std::string> arithmetic_corpus(std::size_t count, unsigned seed = 11) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  static char const* const names[] = {"x", "y", "t", "Kp", "gain", "omega", "tau", "k2"};
+  static char const* const numbers[] = {"1", "2", "0.5", "1e-3", "3.14159", "10", "42", "0.25"};
+  static char const* const functions[] = {"sin", "cos", "exp", "sqrt", "abs"};
+  static char const* const operators[] = {" + ", " - ", " * ", " / ", "^"};
+  std::function<std::string(int)> term = [&](int depth) -> std::string {
+    switch (depth <= 0 ? pick(2) : pick(8)) {
+      case 0:
+        return numbers[pick(8)];
+      case 1:
+        return names[pick(8)];
+      case 2:
+        return cat("(", term(depth - 1), operators[pick(4)], term(depth - 1), ")");
+      case 3:
+        return cat("-", term(depth - 1));
+      case 4:
+        return cat(functions[pick(5)], "(", term(depth - 1), ")");
+      default: {
+        char const* const op = operators[pick(5)];
+        std::string const left = term(depth - 1);
+        std::string right = term(depth - 1);
+        // An exponent cannot start with a prefix operator.
+        if (*op == '^' && right[0] == '-') right = cat("(", right, ")");
+        return cat(left, op, right);
+      }
+    }
+  };
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(term(4));
   return out;
 }
 

@@ -205,7 +205,7 @@ PyMethodDef parse_def = {
     "parse", &parse, METH_O,
     "parse(text)\n--\n\n"
     "Parses expression text (str, or bytes taken as they are) into an Expr.\n\n"
-    "Raises SyntaxError for malformed text or text nested deeper than 1000 levels, and "
+    "Raises SyntaxError for malformed text or brackets nested deeper than 1000 levels, and "
     "UnitError for a unit text the unit library does not read."};
 
 // Attaches a read-only property computed by f to the type.

@@ -162,10 +162,12 @@ def test_concrete_value_text_round_trip():
 
 
 def test_deep_and_wide_texts():
-    ok = "1" + "+1" * 999
-    assert parse(ok).op == "add"
+    # Brackets nest at most 1000 deep; chains of operators are not bounded.
+    ok = "(" * 1000 + "1" + ")" * 1000
+    assert parse(ok).kind == "number"
     with pytest.raises(data2core.SyntaxError):
-        parse(ok + "+1")
+        parse("(" + ok + ")")
+    assert parse("1" + "+1" * 5000).op == "add"
     row = "[" + ", ".join(["1"] * 100000) + "]"
     assert len(parse(row).rows[0]) == 100000
 

@@ -1,9 +1,11 @@
-// The operator table. Every derived table (tokens, printed names, host names,
-// the name map, the loosest level) is built once on first use by a
-// function-local static and only read afterwards.
+// The operator table. The rows and the fixities are compile-time constants;
+// every other derived table (tokens, printed names, host names, the name map,
+// the loosest level) is built once on first use by a function-local static
+// and only read afterwards.
 #include <data2/core/op.hpp>
 
 #include <array>
+#include <bit>
 #include <boost/unordered_map.hpp>
 #include <cctype>
 #include <istream>
@@ -17,41 +19,55 @@ namespace {
 struct Entry {
   char const* name;  // the enumerator, upper case
   char const* zel;   // host-language function; "" for none
-  char const* format;
+  std::string_view format;
   unsigned long precedence;
   unsigned long arity;
 };
 
-// Indexed by Id; the order must follow the enumeration.
-constexpr std::array<Entry, count> kTable{{
-    {"POWER", "mpower", "%0^%1", 1, 2},
-    {"DOTPOWER", "power", "%0.^%1", 1, 2},
-    {"TRANS", "ctranspose", "%0'", 1, 1},
-    {"DOTTRANS", "transpose", "%0.'", 1, 1},
-    {"NOT", "not", "~%0", 2, 1},
-    {"UPLUS", "uplus", "+%0", 2, 1},
-    {"UMINUS", "uminus", "-%0", 2, 1},
-    {"MUL", "mtimes", "%0 * %1", 3, 2},
-    {"DOTMUL", "times", "%0 .* %1", 3, 2},
-    {"DIV", "mrdivide", "%0 / %1", 3, 2},
-    {"DOTDIV", "rdivide", "%0 ./ %1", 3, 2},
-    {"RDIV", "mldivide", "%0 \\ %1", 3, 2},
-    {"DOTRDIV", "ldivide", "%0 .\\ %1", 3, 2},
-    {"ADD", "plus", "%0 + %1", 4, 2},
-    {"SUB", "minus", "%0 - %1", 4, 2},
-    {"COLON3", "colon", "%0:%1:%2", 5, 3},
-    {"COLON2", "colon", "%0:%1", 5, 2},
-    {"LT", "lt", "%0 < %1", 6, 2},
-    {"LE", "le", "%0 <= %1", 6, 2},
-    {"GT", "gt", "%0 > %1", 6, 2},
-    {"GE", "ge", "%0 >= %1", 6, 2},
-    {"EQ", "eq", "%0 == %1", 6, 2},
-    {"NE", "ne", "%0 ~= %1", 6, 2},
-    {"AND", "and", "%0 & %1", 7, 2},
-    {"OR", "or", "%0 | %1", 8, 2},
-    {"ANDAND", "", "%0 && %1", 9, 2},
-    {"OROR", "", "%0 || %1", 10, 2},
-}};
+#define DATA2_CORE_OPERATOR_ENTRY(name, zel, format, precedence, arity) \
+  {#name, zel, format, precedence, arity},
+constexpr std::array<Entry, count> kTable{{DATA2_CORE_OPERATOR_TABLE(DATA2_CORE_OPERATOR_ENTRY)}};
+#undef DATA2_CORE_OPERATOR_ENTRY
+
+// A slot is '%' and one decimal digit.
+constexpr bool slot_at(std::string_view f, std::size_t i) noexcept {
+  return i + 1 < f.size() && f[i] == '%' && f[i + 1] >= '0' && f[i + 1] <= '9';
+}
+
+// The slots of a template, counted once per distinct digit.
+constexpr unsigned long slot_count(std::string_view f) noexcept {
+  unsigned seen = 0;
+  for (std::size_t i = 0; i < f.size(); ++i)
+    if (slot_at(f, i)) seen |= 1u << (f[i + 1] - '0');
+  return static_cast<unsigned long>(std::popcount(seen));
+}
+
+// Where the literal text stands: between slots at both ends (infix), before
+// a slot that ends the template (prefix), or after one that starts it (postfix).
+constexpr Fixity fixity_of(std::string_view f) noexcept {
+  bool const first = slot_at(f, 0);
+  bool const last = f.size() >= 2 && slot_at(f, f.size() - 2);
+  return first && last ? Fixity::INFIX : first ? Fixity::POSTFIX : Fixity::PREFIX;
+}
+
+// Every template has a slot per operand, and one operand exactly when its
+// token is prefix or postfix; a template without a slot at either end (a
+// bracketing form) would have no fixity and fails to compile.
+static_assert([] {
+  for (Entry const& e : kTable) {
+    bool const first = slot_at(e.format, 0);
+    bool const last = e.format.size() >= 2 && slot_at(e.format, e.format.size() - 2);
+    bool const infix = fixity_of(e.format) == Fixity::INFIX;
+    if (slot_count(e.format) != e.arity || !(first || last) || infix != (e.arity > 1)) return false;
+  }
+  return true;
+}());
+
+constexpr std::array<Fixity, count> kFixities = [] {
+  std::array<Fixity, count> t{};
+  for (std::size_t i = 0; i < kTable.size(); ++i) t[i] = fixity_of(kTable[i].format);
+  return t;
+}();
 
 std::size_t checked(Id id) {
   if (static_cast<std::uint32_t>(id) >= static_cast<std::uint32_t>(count))
@@ -120,6 +136,8 @@ boost::unordered_map<std::string, Id> const& name_map() {
 unsigned long arity(Id id) { return kTable[checked(id)].arity; }
 
 unsigned long precedence(Id id) { return kTable[checked(id)].precedence; }
+
+Fixity fixity(Id id) { return kFixities[checked(id)]; }
 
 unsigned long max_precedence() {
   static unsigned long const m = [] {

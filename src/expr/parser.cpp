@@ -4,10 +4,11 @@
 // before every token. Its operator tokens and binding levels come from the
 // operator table, once per process.
 //
-// The precedence ladder runs on an explicit stack of frames rather than one C++
-// call per level, so that each bracket costs a few small frames of the
-// caller's stack; together with the depth limit that keeps parsing hostile text
-// safe on small thread stacks.
+// Operators are read by binding power with the pending ones on an explicit
+// stack of frames rather than one C++ call per level, and chains of operators
+// and lists are loops, so only brackets cost the caller's stack, a few small
+// frames each; together with the limit on their nesting that keeps parsing
+// hostile text safe on small thread stacks.
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
 #include <data2/core/parser.hpp>
@@ -20,11 +21,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -106,7 +107,6 @@ class TokenTable {
     return 0;
   }
 
-  bool empty() const noexcept { return entries_.empty(); }
   // Tokens are a character or two: compared in place, not through memcmp, and
   // past the first byte, which the group shares.
   static bool same(std::string const& t, char const* p) noexcept {
@@ -114,7 +114,6 @@ class TokenTable {
       if (t[i] != p[i]) return false;
     return true;
   }
-  bool starts(unsigned char c) const noexcept { return groups_[c].count != 0; }
 
  private:
   struct Entry {
@@ -132,6 +131,76 @@ class TokenTable {
   std::array<Group, 256> groups_{};
 };
 
+// The binary operator tokens of every binding power at once. Binding powers
+// number the rungs of the precedence ladder from the tightest: the levels
+// below the unary operators' keep their precedence, the unary operators take
+// the next number, and the looser levels follow one number up. A search asks
+// for the tightest binding power in a range that has a token at the position,
+// and takes that power's longest token there; so "&&" is first tried as "&",
+// whose operand then fails, as the ladder tries its rungs in turn. Tokens are
+// grouped by their first byte, by binding power within a group and longest
+// first within a power.
+class InfixTable {
+ public:
+  struct Match {
+    op::Id id;
+    int power;
+    std::size_t length;
+  };
+
+  // The first id stored for a text at one power keeps it.
+  void insert(std::string const& text, op::Id id, int power) {
+    if (text.empty()) return;
+    for (Entry const& e : entries_)
+      if (e.power == power && e.text == text) return;
+    entries_.push_back({text, id, power});
+    std::stable_sort(entries_.begin(), entries_.end(), [](Entry const& a, Entry const& b) {
+      if (a.text[0] != b.text[0]) return lead(a) < lead(b);
+      if (a.power != b.power) return a.power < b.power;
+      return a.text.size() > b.text.size();
+    });
+    groups_.fill({});
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      Group& g = groups_[lead(entries_[i])];
+      g.begin = static_cast<std::uint16_t>(i);
+      ++g.count;
+    }
+  }
+
+  // The tightest power from lo to hi with a token at p, and its longest token.
+  bool find(char const* p, char const* end, int lo, int hi, Match& m) const noexcept {
+    if (p == end) return false;
+    Group const g = groups_[static_cast<unsigned char>(*p)];
+    auto const room = static_cast<std::size_t>(end - p);
+    for (std::size_t i = g.begin; i < std::size_t{g.begin} + g.count; ++i) {
+      Entry const& e = entries_[i];
+      if (e.power < lo) continue;
+      if (e.power > hi) return false;
+      if (e.text.size() <= room && TokenTable::same(e.text, p)) {
+        m = {e.id, e.power, e.text.size()};
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    op::Id id;
+    int power;
+  };
+  struct Group {
+    std::uint16_t begin = 0;
+    std::uint16_t count = 0;
+  };
+  static unsigned char lead(Entry const& e) noexcept {
+    return static_cast<unsigned char>(e.text[0]);
+  }
+  std::vector<Entry> entries_;
+  std::array<Group, 256> groups_{};
+};
+
 std::string printed(auto const& v) {
   std::ostringstream os;
   os << v;
@@ -140,42 +209,49 @@ std::string printed(auto const& v) {
 
 // Everything derived once from the operator table and the printers.
 struct Grammar {
-  std::size_t unary_level;  // the level whose operands are unary expressions (that of MUL)
-  std::vector<TokenTable> levels;
+  int unary_power;  // the binding power of the prefix operators, whose operands bind tighter
+  int top_power;    // the loosest binding power, that of an Expr
+  InfixTable infix;
   TokenTable prefix;
   TokenTable postfix;
   std::string end_keyword;
   std::string colon_keyword;
   MatrixExpr empty_matrix{Expressions<Row>()};
-  // Per byte: the rungs of the ladder that have a token starting with it.
-  std::array<std::uint64_t, 256> rung_mask{};
 
   Grammar() {
-    unary_level = op::precedence(op::MUL);
-    levels.resize(op::max_precedence());
-    static boost::regex const infix("%0 *(\\S+) *%1");
+    // The unary operators bind looser than the levels below MUL's, tighter
+    // than MUL's and the rest.
+    auto const unary_level = static_cast<int>(op::precedence(op::MUL));
+    auto const levels = static_cast<int>(op::max_precedence());
+    unary_power = unary_level;
+    top_power = levels;
+    static boost::regex const infix_format("%0 *(\\S+) *%1");
     static boost::regex const after("%0(.*)");
     static boost::regex const before("(.*)%0");
     boost::smatch m;
+    // A table keeps the first operator stored for a token; each takes its
+    // operators in id order (the prefix and postfix tokens are all distinct).
     for (std::int32_t i = 0; i < op::count; ++i) {
       auto const id = static_cast<op::Id>(i);
-      std::size_t const level = op::precedence(id);
-      if (op::arity(id) != 2 || level >= levels.size()) continue;
-      if (boost::regex_match(op::format(id), m, infix)) levels[level].insert(m[1].str(), id);
+      std::string const& f = op::format(id);
+      switch (op::fixity(id)) {
+        case op::Fixity::PREFIX:
+          if (boost::regex_match(f, m, before)) prefix.insert(m[1].str(), id);
+          break;
+        case op::Fixity::POSTFIX:
+          if (boost::regex_match(f, m, after)) postfix.insert(m[1].str(), id);
+          break;
+        case op::Fixity::INFIX: {
+          // Three-part ranges come from a fold of two-part ones, not a token.
+          auto const level = static_cast<int>(op::precedence(id));
+          if (op::arity(id) == 2 && level < levels && boost::regex_match(f, m, infix_format))
+            infix.insert(m[1].str(), id, level < unary_level ? level : level + 1);
+          break;
+        }
+      }
     }
-    for (op::Id id : {op::TRANS, op::DOTTRANS})
-      if (boost::regex_match(op::format(id), m, after)) postfix.insert(m[1].str(), id);
-    for (op::Id id : {op::UPLUS, op::UMINUS, op::NOT})
-      if (boost::regex_match(op::format(id), m, before)) prefix.insert(m[1].str(), id);
     end_keyword = printed(EndExpr());
     colon_keyword = printed(Colon());
-    // Rung elem is level elem below the unary rung and level elem-1 above it.
-    for (std::size_t elem = 0; elem <= levels.size(); ++elem) {
-      if (elem == unary_level) continue;
-      TokenTable const& t = levels[elem < unary_level ? elem : elem - 1];
-      for (int c = 0; c < 256; ++c)
-        if (t.starts(static_cast<unsigned char>(c))) rung_mask[c] |= std::uint64_t{1} << elem;
-    }
   }
 };
 
@@ -242,18 +318,72 @@ V build(std::size_t n, F const& make) {
   return V(Gen<F>{&make, 0}, Gen<F>{&make, n});
 }
 
-// A rung of the ladder with work pending. Elements are numbered from the
-// tightest: 0 .. u-1 are levels 0 .. u-1, u is the unary rung, u+1 .. M are
-// levels u .. M-1. A level gets a frame only once a token of it was read
-// after its first operand, the unary rung only once it read a prefix; every
-// other rung passes its operand through untouched.
+// An operator with work pending. A binary operator gets a frame once its
+// token is read after its left operand, and keeps it while its chain goes
+// on; the prefix operators before one operand share one frame.
 struct Frame {
-  int elem;
-  int pairs;                // level: pairs folded so far
-  bool mid;                 // level: a leading ":" pair waits for the chain to show its shape
-  op::Id tok;               // level: pending token
-  char const* back;         // level: where the pending token began
-  std::size_t prefix_base;  // unary: its prefixes start here
+  // Where a chain of one binary power stands: before its first fold, with a
+  // leading ":" pair that waits for the chain to show its shape, or later.
+  enum Chain : std::uint8_t { kFirst, kRangeStart, kLater };
+  int power;
+  Chain chain;
+  op::Id tok;               // binary: the token whose right operand is read
+  char const* back;         // binary: where that token began
+  std::size_t prefix_base;  // prefixes: theirs start here
+};
+
+// The reader's stacks of values and of pending frames. A push is compiled in
+// place, not a call as the push of a vector was here, once per value or
+// operator; growing moves the elements to a block twice the size.
+template <class T>
+class Stack {
+ public:
+  Stack() = default;
+  Stack(Stack const&) = delete;
+  Stack& operator=(Stack const&) = delete;
+  ~Stack() { clear(0); }
+
+  std::size_t size() const noexcept { return size_; }
+  T* data() noexcept { return slots_; }
+  T& back() noexcept { return slots_[size_ - 1]; }
+  // Arguments must not refer to elements, which a growth moves.
+  template <class... Args>
+  void push(Args&&... args) {
+    if (size_ == capacity_) grow();
+    ::new (static_cast<void*>(slots_ + size_)) T(std::forward<Args>(args)...);
+    ++size_;
+  }
+  void pop() noexcept { slots_[--size_].~T(); }
+  void pop_to(std::size_t n) noexcept {
+    while (size_ > n) pop();
+  }
+  // Empties the stack, and lets go of its block when it holds more than keep.
+  void clear(std::size_t keep) noexcept {
+    pop_to(0);
+    if (capacity_ > keep) {
+      ::operator delete(slots_, std::align_val_t(alignof(T)));
+      slots_ = nullptr;
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  [[gnu::noinline]] void grow() {
+    std::size_t const room = capacity_ == 0 ? 32 : 2 * capacity_;
+    T* const fresh =
+        static_cast<T*>(::operator new(room * sizeof(T), std::align_val_t(alignof(T))));
+    for (std::size_t i = 0; i < size_; ++i) {
+      ::new (static_cast<void*>(fresh + i)) T(std::move(slots_[i]));
+      slots_[i].~T();
+    }
+    ::operator delete(slots_, std::align_val_t(alignof(T)));
+    slots_ = fresh;
+    capacity_ = room;
+  }
+  T* slots_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Names, numbers and unit texts recur from one parameter to the next. Each
@@ -265,16 +395,23 @@ struct Frame {
 // would.
 class TokenCache {
  public:
-  // The identifier, number or unit text spelled by the n bytes at p, which
-  // the reader has already delimited as one.
-  dorn::ZelId const& id(char const* p, std::size_t n) {
+  // A name and the one-entry list of a plain reference to it, once asked for.
+  struct Name {
+    dorn::ZelId id;  // empty while free
+    dorn::SharedVector<VarEntry> plain;
+  };
+
+  // The slot of the identifier spelled by the n bytes at p, which the reader
+  // has already delimited; it holds the name until the next name is read.
+  // number() and unit() give the value of a number or unit text likewise.
+  Name& name(char const* p, std::size_t n) {
     Name& s = names_[slot(p, n)];
     if (!holds(s.id, p, n)) {
       dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
       s.plain = {};
       s.id = fresh;
     }
-    return s.id;
+    return s;
   }
   dorn::NumberString const& number(char const* p, std::size_t n) {
     return recent(numbers_, p, n, [&] { return dorn::detail::NumberStringCheck{}(p, n); });
@@ -284,26 +421,26 @@ class TokenCache {
       return units2::core::ExprString(units2::core::detail::CheckExprString({p, n}));
     });
   }
-  // The one-entry list of a plain reference to id.
+  // The one-entry list of a plain reference to the name in s.
+  dorn::SharedVector<VarEntry> const& plain(Name& s) {
+    if (s.plain.empty())
+      s.plain = dorn::SharedVector<VarEntry>{
+          detail::NodeAccess::entry(s.id, boost::optional<Arguments>())};
+    return s.plain;
+  }
+  // The same for id, whose slot may have been taken since it was read.
   dorn::SharedVector<VarEntry> const& plain(dorn::ZelId const& id) {
     Name& s = names_[slot(id.data(), id.size())];
     if (s.id.data() != id.data()) {  // equal texts share one record
       s.plain = {};
       s.id = id;
     }
-    if (s.plain.empty())
-      s.plain =
-          dorn::SharedVector<VarEntry>{detail::NodeAccess::entry(id, boost::optional<Arguments>())};
-    return s.plain;
+    return plain(s);
   }
 
  private:
   static constexpr int kSlotBits = 8;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  struct Name {
-    dorn::ZelId id;  // empty while free
-    dorn::SharedVector<VarEntry> plain;
-  };
   template <class T>
   using Slots = std::array<boost::optional<T>, kSlots>;
 
@@ -347,17 +484,17 @@ class TokenCache {
 // node takes its operands from the top when it is built.
 struct Scratch {
   TokenCache tokens;
-  // A value under construction and its depth in nodes; depth 0 marks a colon
-  // argument. Every value leaves the stack by a move into the node that takes
-  // it, and a moved-from Expr owns nothing: its destructor, another dispatch
-  // on its alternative, has nothing to do and is skipped.
+  // A value under construction, or the mark of a colon argument. Every value
+  // leaves the stack by a move into the node that takes it, and a moved-from
+  // Expr owns nothing: its destructor, another dispatch on its alternative,
+  // has nothing to do and is skipped.
   class Item {
    public:
     template <class T>
-    Item(T&& v, std::size_t d) : depth(d) {
+    Item(T&& v, bool c) : colon(c) {
       ::new (&value_) Expr(std::forward<T>(v));
     }
-    Item(Item&& o) noexcept : depth(o.depth), live_(o.live_) {
+    Item(Item&& o) noexcept : colon(o.colon), live_(o.live_) {
       if (live_) ::new (&value_) Expr(std::move(o.value_));
     }
     Item& operator=(Item&&) = delete;
@@ -372,7 +509,7 @@ struct Scratch {
     }
     // The value has been moved from.
     void moved() noexcept { live_ = false; }
-    std::size_t depth;
+    bool colon;
 
    private:
     union {
@@ -380,26 +517,22 @@ struct Scratch {
     };
     bool live_ = true;
   };
-  std::vector<Item> vals;
-  std::vector<Frame> frames;
+  Stack<Item> vals;
+  Stack<Frame> frames;
+  std::vector<Row> rows;
   std::vector<op::Id> prefixes;
   std::vector<VarEntry> entries;
   bool busy = false;
 
-  Scratch() {
-    vals.reserve(64);
-    frames.reserve(32);
-  }
-
   void reset() noexcept {
-    vals.clear();
-    frames.clear();
+    rows.clear();
     prefixes.clear();
     entries.clear();
     // Hostile text may have grown the stacks; do not keep that per thread.
     constexpr std::size_t keep = 4096;
-    if (vals.capacity() > keep) std::vector<Item>().swap(vals);
-    if (frames.capacity() > keep) std::vector<Frame>().swap(frames);
+    vals.clear(keep);
+    frames.clear(keep);
+    if (rows.capacity() > keep) std::vector<Row>().swap(rows);
     if (prefixes.capacity() > keep) std::vector<op::Id>().swap(prefixes);
     if (entries.capacity() > keep) std::vector<VarEntry>().swap(entries);
   }
@@ -418,8 +551,6 @@ class Parser {
   }
 
  private:
-  static constexpr std::size_t kColon = 0;
-
   [[noreturn]] void fail() const { throw SyntaxError(spaced(begin_, end_, end_)); }
 
   // Between tokens the position sits on a non-blank byte or at the end:
@@ -448,11 +579,8 @@ class Parser {
     return true;
   }
 
-  std::size_t check_depth(std::size_t d) const {
-    if (d > max_parse_depth) fail();
-    return d;
-  }
-  // Brackets of every kind count toward the nesting limit.
+  // Brackets of every kind count toward the nesting limit; chains of
+  // operators and lists do not, as they cost no C++ stack.
   struct Nest {
     explicit Nest(Parser& p) : p(p) {
       if (++p.nesting_ > max_parse_depth) p.fail();
@@ -464,18 +592,10 @@ class Parser {
   // ------------------------------------------------------------ value stack
 
   template <class T>
-  void push(T&& alt, std::size_t depth) {
-    s_.vals.emplace_back(std::forward<T>(alt), depth);
+  void push(T&& alt, bool colon = false) {
+    s_.vals.push(std::forward<T>(alt), colon);
   }
-  void pop_to(std::size_t mark) noexcept {
-    while (s_.vals.size() > mark) s_.vals.pop_back();
-  }
-  // The deepest of the values from mark up.
-  std::size_t depth_from(std::size_t mark) const noexcept {
-    std::size_t d = 0;
-    for (std::size_t i = mark; i < s_.vals.size(); ++i) d = std::max(d, s_.vals[i].depth);
-    return d;
-  }
+  void pop_to(std::size_t mark) noexcept { s_.vals.pop_to(mark); }
   // Moves the values from mark up into a new list, in order, and pops them.
   template <class V>
   V take(std::size_t mark) {
@@ -488,104 +608,80 @@ class Parser {
   // Replaces the top k values by the application of id to them.
   void reduce(op::Id id, std::size_t k) {
     std::size_t const mark = s_.vals.size() - k;
-    std::size_t const d = check_depth(depth_from(mark) + 1);
     Expressions1<Expr> ops(take<dorn::SharedVector<Expr>>(mark));
-    push(detail::NodeAccess::op(id, std::move(ops)), d);
+    push(detail::NodeAccess::op(id, std::move(ops)));
   }
 
-  int unary_elem() const noexcept { return static_cast<int>(g_.unary_level); }
-  int top_elem() const noexcept { return static_cast<int>(g_.levels.size()); }
-  TokenTable const& level_of(int elem) const noexcept {
-    return g_.levels[static_cast<std::size_t>(elem < unary_elem() ? elem : elem - 1)];
-  }
+  // ------------------------------------------------------------ operators
 
-  // ------------------------------------------------------------ the ladder
-
-  // Expr: the loosest level. On success one value more is on the stack.
+  // Expr, read by binding power. The operand on top of the value stack takes
+  // the tightest binary operator that comes next and is tighter than the one
+  // pending; its right operand is read in turn, and an operand that ends
+  // gives its value to the operator pending, whose chain goes on or ends.
+  // Each pending operator is a frame, so a chain costs no C++ stack. On
+  // success one value more is on the stack.
   bool expr() {
-    std::vector<Frame>& frames = s_.frames;
+    Stack<Frame>& frames = s_.frames;
     std::size_t const base = frames.size();
-    bool ok = descend(top_elem());
-    int e = 0;  // when ok, the top value is a finished operand of the rungs from e up
+    int const unary = g_.unary_power;
+    int limit = g_.top_power;  // the loosest power the next operand may hold
     for (;;) {
-      Frame* top = frames.size() > base ? &frames.back() : nullptr;
-      if (!ok) {
-        // The operand failed: a pending unary rung fails with it; a pending
-        // level gives its token back and ends its chain.
-        if (!top) return false;
-        if (top->elem == unary_elem()) {
-          s_.prefixes.resize(top->prefix_base);
-          frames.pop_back();
+      bool ok = operand(limit);
+      int done = 0;  // when ok, powers below this one are closed on the top value
+      for (;;) {
+        if (!ok) {
+          // The operand failed: pending prefixes fail with it; a pending
+          // binary operator gives its token back and ends its chain.
+          if (frames.size() == base) return false;
+          Frame& top = frames.back();
+          if (top.power == unary) {
+            s_.prefixes.resize(top.prefix_base);
+          } else {
+            p_ = top.back;
+            finish(top);
+            done = top.power + 1;
+            ok = true;
+          }
+          frames.pop();
           continue;
         }
-        p_ = top->back;
-        finish(*top);
-        e = top->elem + 1;
-        frames.pop_back();
-        ok = true;
-        continue;
-      }
-      if (top && top->elem == e) {
-        if (e == unary_elem()) {
+        Frame* const top = frames.size() > base ? &frames.back() : nullptr;
+        int const pending = top ? top->power : g_.top_power + 1;
+        InfixTable::Match m;
+        if (done < pending && g_.infix.find(p_, end_, done, pending - 1, m)) {
+          frames.push(Frame{m.power, Frame::kFirst, m.id, p_, 0});
+          advance(p_ + m.length);
+          limit = m.power - 1;
+          break;
+        }
+        if (!top) return true;
+        if (top->power == unary) {
           for (std::size_t i = s_.prefixes.size(); i-- > top->prefix_base;)
             reduce(s_.prefixes[i], 1);
           s_.prefixes.resize(top->prefix_base);
-          frames.pop_back();
-          ++e;
+          frames.pop();
+          done = unary + 1;
           continue;
         }
         fold(*top);
-        if (token(e, top->tok, top->back)) {
-          ok = descend(e - 1);
-          e = 0;
-          continue;
+        if (g_.infix.find(p_, end_, top->power, top->power, m)) {
+          top->tok = m.id;
+          top->back = p_;
+          advance(p_ + m.length);
+          limit = top->power - 1;
+          break;
         }
         finish(*top);
-        frames.pop_back();
-        ++e;
-        continue;
+        done = top->power + 1;
+        frames.pop();
       }
-      // Rungs whose tables cannot start with the next byte pass the operand
-      // on unasked; stop at the pending frame, if any.
-      e = next_rung(e, top ? top->elem : top_elem() + 1);
-      if (e > top_elem()) break;
-      if (top && top->elem == e) continue;
-      op::Id tok{};
-      char const* back = nullptr;
-      if (token(e, tok, back)) {
-        frames.push_back(Frame{e, 0, false, tok, back, 0});
-        ok = descend(e - 1);
-        e = 0;
-        continue;
-      }
-      ++e;
     }
-    return true;
   }
 
-  // The first rung from e below stop whose table has a token starting with
-  // the next byte; stop when there is none.
-  int next_rung(int e, int stop) const noexcept {
-    if (p_ == end_) return stop;
-    std::uint64_t const m =
-        g_.rung_mask[static_cast<unsigned char>(*p_)] & (~std::uint64_t{0} << e);
-    if (m == 0) return stop;
-    return std::min(stop, std::countr_zero(m));
-  }
-
-  // Reads a token of the level of rung elem, if one comes next.
-  bool token(int elem, op::Id& id, char const*& back) {
-    std::size_t const n = level_of(elem).match(p_, end_, id);
-    if (n == 0) return false;
-    back = p_;
-    advance(p_ + n);
-    return true;
-  }
-
-  // Reads an operand of rung elem: the rungs below it pass through, except
-  // the unary one, which first takes its prefix tokens.
-  bool descend(int elem) {
-    if (elem >= unary_elem()) {
+  // An operand that may hold powers up to limit: prefix tokens where the
+  // unary power is among them, then a Primary and its postfix tokens.
+  bool operand(int limit) {
+    if (limit >= g_.unary_power) {
       std::size_t const base = s_.prefixes.size();
       for (;;) {
         op::Id id{};
@@ -593,11 +689,9 @@ class Parser {
         if (n == 0) break;
         advance(p_ + n);
         s_.prefixes.push_back(id);
-        // Each prefix is one level of the tree it builds.
-        if (s_.prefixes.size() - base > max_parse_depth) fail();
       }
       if (s_.prefixes.size() > base)
-        s_.frames.push_back(Frame{unary_elem(), 0, false, op::Id{}, nullptr, base});
+        s_.frames.push(Frame{g_.unary_power, Frame::kFirst, op::Id{}, nullptr, base});
     }
     return postfix();
   }
@@ -605,25 +699,26 @@ class Parser {
   // Left to right, on the operand at the top of the stack; a leading ":" pair
   // followed by another pair makes one three-part range.
   void fold(Frame& f) {
-    if (f.pairs == 0 && f.tok == op::COLON2) {
-      f.mid = true;
-      f.pairs = 1;
-      return;
+    switch (f.chain) {
+      case Frame::kFirst:
+        if (f.tok == op::COLON2) {
+          f.chain = Frame::kRangeStart;
+          return;
+        }
+        reduce(f.tok, 2);
+        break;
+      case Frame::kRangeStart:
+        reduce(op::COLON3, 3);
+        break;
+      default:
+        reduce(f.tok, 2);
+        break;
     }
-    if (f.pairs == 1 && f.mid) {
-      f.mid = false;
-      reduce(op::COLON3, 3);
-    } else {
-      reduce(f.tok, 2);
-    }
-    ++f.pairs;
+    f.chain = Frame::kLater;
   }
 
   void finish(Frame& f) {
-    if (f.mid) {
-      f.mid = false;
-      reduce(op::COLON2, 2);
-    }
+    if (f.chain == Frame::kRangeStart) reduce(op::COLON2, 2);
   }
 
   // Postfix: a Primary, then any number of postfix tokens.
@@ -659,7 +754,7 @@ class Parser {
     p_ = start;
     if (!g_.end_keyword.empty() && c == static_cast<unsigned char>(g_.end_keyword[0]) &&
         keyword(g_.end_keyword)) {
-      push(EndExpr(), 1);
+      push(EndExpr());
       return true;
     }
     p_ = start;
@@ -732,7 +827,7 @@ class Parser {
     std::string buf;
     std::string_view const text =
         payload ? as_spaced(p_, q, buf) : std::string_view(p_, static_cast<std::size_t>(q - p_));
-    push(s_.tokens.number(text.data(), text.size()), 1);
+    push(s_.tokens.number(text.data(), text.size()));
     advance(q);
     return true;
   }
@@ -755,18 +850,19 @@ class Parser {
       content.push_back(inside[i]);
       if (inside[i] == '\'') ++i;
     }
-    push(StringExpr(detail::NodeAccess::quoted(std::move(content))), 1);
+    push(StringExpr(detail::NodeAccess::quoted(std::move(content))));
     advance(close + 1);
     return true;
   }
 
-  bool identifier(dorn::ZelId& id) {
-    if (p_ == end_ || !is_letter(*p_)) return false;
+  // The cache slot of the identifier that comes next, or null.
+  TokenCache::Name* identifier() {
+    if (p_ == end_ || !is_letter(*p_)) return nullptr;
     char const* q = p_ + 1;
     while (q != end_ && in_class(*q, kIdTail)) ++q;
-    id = s_.tokens.id(p_, static_cast<std::size_t>(q - p_));
+    TokenCache::Name& name = s_.tokens.name(p_, static_cast<std::size_t>(q - p_));
     advance(q);
-    return true;
+    return &name;
   }
 
   // Matrix: "[" "]", or "[" rows separated by ";" "]"; a row is expressions
@@ -775,25 +871,29 @@ class Parser {
     Nest nest(*this);
     char const* const start = p_;
     if (lit('[') && lit(']')) {
-      push(g_.empty_matrix, 1);
+      push(g_.empty_matrix);
       return true;
     }
     p_ = start;
     lit('[');
     std::size_t const mark = s_.vals.size();
-    Expressions<Row> rows;
-    std::size_t depth = 0;
+    std::vector<Row>& rows = s_.rows;
+    std::size_t const rows_mark = rows.size();
     do {
       std::size_t const row_mark = s_.vals.size();
       sequence();
-      depth = std::max(depth, depth_from(row_mark));
       rows.push_back(detail::NodeAccess::row(take<Expressions<Expr>>(row_mark)));
     } while (lit(';'));
     if (!lit(']')) {
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
       pop_to(mark);
       return false;
     }
-    push(MatrixExpr(rows), check_depth(depth + 1));
+    Row* const first = rows.data() + rows_mark;
+    auto const make = [first](std::size_t i) -> Row&& { return std::move(first[i]); };
+    MatrixExpr m(build<dorn::SharedVector<Row>>(rows.size() - rows_mark, make));
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
+    push(std::move(m));
     return true;
   }
 
@@ -815,20 +915,19 @@ class Parser {
 
   // Entries separated by "."; each an identifier with an optional argument list.
   bool variable() {
-    dorn::ZelId id;
-    if (!identifier(id)) return false;
+    TokenCache::Name* const name = identifier();
+    if (!name) return false;
     // A plain name, with neither an argument list nor a further entry next.
     char const c = peek();
     if (c != '(' && c != '.') {
-      push(detail::NodeAccess::var(plain_name(id)), 1);
+      push(detail::NodeAccess::var(Expressions1<VarEntry>(s_.tokens.plain(*name))));
       return true;
     }
     std::size_t const mark = s_.entries.size();
-    std::size_t depth = 0;
-    entry(id, depth);
+    entry(name->id);
     for (;;) {
       char const* const before = p_;
-      if (!lit('.') || !entry(depth)) {
+      if (!lit('.') || !entry()) {
         p_ = before;
         break;
       }
@@ -838,39 +937,32 @@ class Parser {
     Expressions1<VarEntry> list(
         build<dorn::SharedVector<VarEntry>>(s_.entries.size() - mark, make));
     while (s_.entries.size() > mark) s_.entries.pop_back();
-    push(detail::NodeAccess::var(std::move(list)), check_depth(depth + 1));
+    push(detail::NodeAccess::var(std::move(list)));
     return true;
   }
 
-  bool entry(std::size_t& depth) {
-    dorn::ZelId id;
-    if (!identifier(id)) return false;
-    entry(id, depth);
+  bool entry() {
+    TokenCache::Name* const name = identifier();
+    if (!name) return false;
+    entry(name->id);
     return true;
   }
 
   // The next byte; 0 at the end.
   char peek() const noexcept { return p_ == end_ ? '\0' : *p_; }
 
-  // The one-entry list of a plain name, and an entry without argument list.
-  Expressions1<VarEntry> plain_name(dorn::ZelId const& id) {
-    return Expressions1<VarEntry>(s_.tokens.plain(id));
-  }
-  VarEntry plain_entry(dorn::ZelId const& id) { return s_.tokens.plain(id).front(); }
-
-  // The rest of an entry after its identifier: an optional argument list.
-  void entry(dorn::ZelId const& id, std::size_t& depth) {
+  // The rest of an entry after its identifier, which the argument list may
+  // evict from its cache slot: an optional argument list.
+  void entry(dorn::ZelId const id) {
     char const* const before = p_;
     if (lit('(')) {
       Nest nest(*this);
       std::size_t const mark = s_.vals.size();
       arguments();
       if (lit(')')) {
-        depth = std::max(depth, depth_from(mark));
         Scratch::Item* const items = s_.vals.data() + mark;
         auto const make = [items](std::size_t i) {
-          return items[i].depth == kColon ? Argument(Colon())
-                                          : detail::NodeAccess::argument(items[i].take());
+          return items[i].colon ? Argument(Colon()) : detail::NodeAccess::argument(items[i].take());
         };
         Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
         pop_to(mark);
@@ -880,7 +972,7 @@ class Parser {
       pop_to(mark);
     }
     p_ = before;
-    s_.entries.push_back(plain_entry(id));
+    s_.entries.push_back(s_.tokens.plain(id).front());
   }
 
   // One or more arguments separated by ","; or none.
@@ -899,13 +991,13 @@ class Parser {
     }
   }
 
-  // An expression, or else the colon keyword (a value of depth 0 stands for it).
+  // An expression, or else the colon keyword (a marked value stands for it).
   bool argument() {
     char const* const before = p_;
     if (expr()) return true;
     p_ = before;
     if (keyword(g_.colon_keyword)) {
-      push(EndExpr(), kColon);
+      push(EndExpr(), true);
       return true;
     }
     p_ = before;
@@ -919,12 +1011,11 @@ class Parser {
     std::size_t const mark = s_.vals.size();
     if (!expr()) return false;
     if (unit_text()) {
-      std::size_t const d = check_depth(s_.vals.back().depth + 1);
       // The record is allocated before the value moves into it.
       UnitBindExpr bound = detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), unit_);
       s_.vals.back().moved();
       pop_to(mark);
-      push(std::move(bound), d);
+      push(std::move(bound));
       return true;
     }
     pop_to(mark);

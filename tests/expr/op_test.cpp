@@ -1,4 +1,4 @@
-// The operator table: every row, the tokens taken from the formats, printed
+// The operator table: every row, the tokens and fixities taken from the formats, printed
 // names read back, host-language names, and ids outside the table.
 #include <data2/core/op.hpp>
 
@@ -19,40 +19,43 @@ struct Row {
   char const* format;
   char const* text;
   unsigned long precedence, arity;
+  op::Fixity fixity;
 };
 
+constexpr auto kPre = op::Fixity::PREFIX, kPost = op::Fixity::POSTFIX, kIn = op::Fixity::INFIX;
+
 constexpr Row kRows[] = {
-    {op::POWER, "power", "mpower", "%0^%1", "^", 1, 2},
-    {op::DOTPOWER, "dotpower", "power", "%0.^%1", ".^", 1, 2},
-    {op::TRANS, "trans", "ctranspose", "%0'", "'", 1, 1},
-    {op::DOTTRANS, "dottrans", "transpose", "%0.'", ".'", 1, 1},
-    {op::NOT, "not", "not", "~%0", "~", 2, 1},
-    {op::UPLUS, "uplus", "uplus", "+%0", "+", 2, 1},
-    {op::UMINUS, "uminus", "uminus", "-%0", "-", 2, 1},
-    {op::MUL, "mul", "mtimes", "%0 * %1", "*", 3, 2},
-    {op::DOTMUL, "dotmul", "times", "%0 .* %1", ".*", 3, 2},
-    {op::DIV, "div", "mrdivide", "%0 / %1", "/", 3, 2},
-    {op::DOTDIV, "dotdiv", "rdivide", "%0 ./ %1", "./", 3, 2},
-    {op::RDIV, "rdiv", "mldivide", "%0 \\ %1", "\\", 3, 2},
-    {op::DOTRDIV, "dotrdiv", "ldivide", "%0 .\\ %1", ".\\", 3, 2},
-    {op::ADD, "add", "plus", "%0 + %1", "+", 4, 2},
-    {op::SUB, "sub", "minus", "%0 - %1", "-", 4, 2},
-    {op::COLON3, "colon3", "colon", "%0:%1:%2", ":", 5, 3},
-    {op::COLON2, "colon2", "colon", "%0:%1", ":", 5, 2},
-    {op::LT, "lt", "lt", "%0 < %1", "<", 6, 2},
-    {op::LE, "le", "le", "%0 <= %1", "<=", 6, 2},
-    {op::GT, "gt", "gt", "%0 > %1", ">", 6, 2},
-    {op::GE, "ge", "ge", "%0 >= %1", ">=", 6, 2},
-    {op::EQ, "eq", "eq", "%0 == %1", "==", 6, 2},
-    {op::NE, "ne", "ne", "%0 ~= %1", "~=", 6, 2},
-    {op::AND, "and", "and", "%0 & %1", "&", 7, 2},
-    {op::OR, "or", "or", "%0 | %1", "|", 8, 2},
-    {op::ANDAND, "andand", "", "%0 && %1", "&&", 9, 2},
-    {op::OROR, "oror", "", "%0 || %1", "||", 10, 2},
+    {op::POWER, "power", "mpower", "%0^%1", "^", 1, 2, kIn},
+    {op::DOTPOWER, "dotpower", "power", "%0.^%1", ".^", 1, 2, kIn},
+    {op::TRANS, "trans", "ctranspose", "%0'", "'", 1, 1, kPost},
+    {op::DOTTRANS, "dottrans", "transpose", "%0.'", ".'", 1, 1, kPost},
+    {op::NOT, "not", "not", "~%0", "~", 2, 1, kPre},
+    {op::UPLUS, "uplus", "uplus", "+%0", "+", 2, 1, kPre},
+    {op::UMINUS, "uminus", "uminus", "-%0", "-", 2, 1, kPre},
+    {op::MUL, "mul", "mtimes", "%0 * %1", "*", 3, 2, kIn},
+    {op::DOTMUL, "dotmul", "times", "%0 .* %1", ".*", 3, 2, kIn},
+    {op::DIV, "div", "mrdivide", "%0 / %1", "/", 3, 2, kIn},
+    {op::DOTDIV, "dotdiv", "rdivide", "%0 ./ %1", "./", 3, 2, kIn},
+    {op::RDIV, "rdiv", "mldivide", "%0 \\ %1", "\\", 3, 2, kIn},
+    {op::DOTRDIV, "dotrdiv", "ldivide", "%0 .\\ %1", ".\\", 3, 2, kIn},
+    {op::ADD, "add", "plus", "%0 + %1", "+", 4, 2, kIn},
+    {op::SUB, "sub", "minus", "%0 - %1", "-", 4, 2, kIn},
+    {op::COLON3, "colon3", "colon", "%0:%1:%2", ":", 5, 3, kIn},
+    {op::COLON2, "colon2", "colon", "%0:%1", ":", 5, 2, kIn},
+    {op::LT, "lt", "lt", "%0 < %1", "<", 6, 2, kIn},
+    {op::LE, "le", "le", "%0 <= %1", "<=", 6, 2, kIn},
+    {op::GT, "gt", "gt", "%0 > %1", ">", 6, 2, kIn},
+    {op::GE, "ge", "ge", "%0 >= %1", ">=", 6, 2, kIn},
+    {op::EQ, "eq", "eq", "%0 == %1", "==", 6, 2, kIn},
+    {op::NE, "ne", "ne", "%0 ~= %1", "~=", 6, 2, kIn},
+    {op::AND, "and", "and", "%0 & %1", "&", 7, 2, kIn},
+    {op::OR, "or", "or", "%0 | %1", "|", 8, 2, kIn},
+    {op::ANDAND, "andand", "", "%0 && %1", "&&", 9, 2, kIn},
+    {op::OROR, "oror", "", "%0 || %1", "||", 10, 2, kIn},
 };
 
 TEST(OpTable, EveryRow) {
-  static_assert(std::size(kRows) == op::count);
+  static_assert(std::size(kRows) == 27 && op::count == 27);
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     Row const& r = kRows[i];
     EXPECT_EQ(static_cast<std::size_t>(r.id), i) << r.name;
@@ -63,6 +66,7 @@ TEST(OpTable, EveryRow) {
     EXPECT_EQ(op::text(r.id), r.text) << r.name;
     EXPECT_EQ(op::precedence(r.id), r.precedence) << r.name;
     EXPECT_EQ(op::arity(r.id), r.arity) << r.name;
+    EXPECT_EQ(op::fixity(r.id), r.fixity) << r.name;
     auto const& z = op::zel_name(r.id);
     if (*r.zel == '\0') {
       EXPECT_FALSE(z) << r.name;
@@ -135,6 +139,7 @@ TEST(OpTable, IdsOutsideTheTableAreRefused) {
     EXPECT_THROW(op::text(id), std::out_of_range) << bad;
     EXPECT_THROW(op::format(id), std::out_of_range) << bad;
     EXPECT_THROW(op::zel_name(id), std::out_of_range) << bad;
+    EXPECT_THROW(op::fixity(id), std::out_of_range) << bad;
     std::ostringstream os;
     EXPECT_THROW(os << id, std::out_of_range) << bad;
   }

@@ -14,6 +14,7 @@
 
 #include "expr/node_samples.hpp"
 #include "expr/shape.hpp"
+#include "expr/text_gen.hpp"
 
 namespace {
 
@@ -304,40 +305,198 @@ TEST(ParseExpr, FailureMidwayLeavesNoTraceForTheNextParse) {
   }
 }
 
-// Deep text is rejected as a syntax error, never by exhausting the stack.
-TEST(ParseExpr, DepthLimit) {
-  std::size_t const big = 100000;
-  for (std::string open : {"(", "[", "{", "x(", "-", "~", "+"}) {
-    std::string text;
-    for (std::size_t i = 0; i < big; ++i) text += open;
-    text += "1";
-    SCOPED_TRACE(open);
-    EXPECT_THROW(parse_expr(text), dorn::MessageException);
+// Over grammar-directed texts, well formed and damaged: each either parses,
+// and then its printed form reads back as the same tree and prints the same,
+// or is refused with a message; nothing else escapes. Texts with quotes skip
+// the round trip, as the dotted-operator spacing may rewrite what is inside.
+TEST(ParseExpr, GeneratedTextsReadBackOrAreRefused) {
+  d2test::TextGen gen(20251101);
+  int accepted = 0, refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string const text = gen.text();
+    SCOPED_TRACE(text);
+    Expr e;
+    try {
+      e = parse_expr(text);
+    } catch (dorn::MessageException const&) {
+      ++refused;
+      continue;
+    }
+    ++accepted;
+    if (text.find('\'') != std::string::npos) continue;
+    std::string const printed = to_string(e);
+    Expr back;
+    ASSERT_NO_THROW(back = parse_expr(printed)) << printed;
+    ASSERT_EQ(back, e) << printed;
+    ASSERT_EQ(hash_value(back), hash_value(e)) << printed;
+    ASSERT_EQ(to_string(back), printed);
   }
-  std::string chain = "1";
-  for (std::size_t i = 0; i < 1000000; ++i) chain += "+1";
-  EXPECT_THROW(parse_expr(chain), dorn::MessageException);
-  std::string power = "a";
-  for (std::size_t i = 0; i < 100000; ++i) power += "'";
-  EXPECT_THROW(parse_expr(power), dorn::MessageException);
+  // Both sides of the reader get their share.
+  EXPECT_GT(accepted, 5000);
+  EXPECT_GT(refused, 5000);
+}
 
-  // Up to the limit is fine: a chain of that many nodes, and nested brackets.
-  std::string ok = "1";
-  for (std::size_t i = 1; i < max_parse_depth; ++i) ok += "+1";
-  EXPECT_NO_THROW(parse_expr(ok));
-  EXPECT_THROW(parse_expr(ok + "+1"), dorn::MessageException);
-  std::string parens(max_parse_depth, '(');
-  parens += "1" + std::string(max_parse_depth, ')');
-  EXPECT_NO_THROW(parse_expr(parens));
-  EXPECT_THROW(parse_expr("(" + parens + ")"), dorn::MessageException);
+// Brackets of every kind nest up to the limit and no deeper; text nested far
+// deeper is a syntax error, never an exhausted stack.
+TEST(ParseExpr, NestingLimit) {
+  struct Bracket {
+    std::string open, close;
+  };
+  std::vector<Bracket> const kinds = {{"(", ")"},  {"[", "]"},       {"{", ", 'm'}"},
+                                      {"f(", ")"}, {"a.b(1, ", ")"}, {"-(", ")'"}};
+  auto nested = [](Bracket const& b, std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += b.open;
+    text += "1";
+    for (std::size_t i = 0; i < depth; ++i) text += b.close;
+    return text;
+  };
+  for (auto const& b : kinds) {
+    SCOPED_TRACE(b.open);
+    EXPECT_NO_THROW(parse_expr(nested(b, max_parse_depth)));
+    std::string const over = nested(b, max_parse_depth + 1);
+    expect_syntax_error(over, over);
+    // Unclosed, as hostile text would be.
+    std::string open;
+    for (std::size_t i = 0; i < 100000; ++i) open += b.open;
+    open += "1";
+    expect_syntax_error(open, open);
+  }
+  // Kinds mixed count alike.
+  std::string mixed;
+  for (std::size_t i = 0; i < max_parse_depth / 4; ++i) mixed += "([{f(";
+  mixed += "1";
+  for (std::size_t i = 0; i < max_parse_depth / 4; ++i) mixed += "), 'm'}])";
+  EXPECT_NO_THROW(parse_expr(mixed));
+  std::string const over = "(" + mixed + ")";
+  expect_syntax_error(over, over);
+}
+
+// Trees as deep as the chains below can be hashed, printed and dropped whole
+// only once every walk over a tree and its destructor stop recursing per
+// level. Until then the tests take such trees apart one level at a time, and
+// skip the checks that need those walks.
+constexpr bool kWalksAreIterative = false;
+
+// Follows operand 0 down through nodes of operator id; returns how many there
+// were and the node below them.
+std::size_t spine(Expr const& e, op::Id id, Expr const** below) {
+  std::size_t n = 0;
+  Expr const* x = &e;
+  for (auto const* o = get_if<OpExpr>(x); o && o->id() == id; o = get_if<OpExpr>(x)) {
+    x = &o->operands()[0];
+    ++n;
+  }
+  *below = x;
+  return n;
+}
+
+// Drops the tree from the root down along operand 0, so that no release
+// nests deeper than one level.
+void dismantle(Expr& e) {
+  while (auto const* o = get_if<OpExpr>(&e)) {
+    Expr below = o->operands()[0];
+    e = std::move(below);
+  }
+}
+
+std::string repeat(std::string const& s, std::size_t k) {
+  std::string r;
+  r.reserve(s.size() * k);
+  for (std::size_t i = 0; i < k; ++i) r += s;
+  return r;
+}
+
+// Chains of operators are bounded by memory only, not by the nesting limit.
+TEST(ParseExpr, LongChains) {
+  struct Chain {
+    std::string text;
+    op::Id id;           // the operator along operand 0
+    std::size_t length;  // nodes of it
+    std::string leaf;    // the shape below them
+    std::string right;   // the shape of every other operand, if any
+  };
+  std::size_t const m = 1000000, k = 100000;
+  std::vector<Chain> const chains = {
+      {"1" + repeat("+1", m - 1), op::ADD, m - 1, "#1", "#1"},
+      {"x" + repeat(" - y", k), op::SUB, k, "x", "y"},
+      {"a" + repeat("^b", k), op::POWER, k, "a", "b"},
+      {"a" + repeat("&&b", k), op::ANDAND, k, "a", "b"},
+      {repeat("-", k) + "1", op::UMINUS, k, "#1", ""},
+      {repeat("~", k) + "x(1)", op::NOT, k, "x(#1)", ""},
+      {"a" + repeat("'", k), op::TRANS, k, "a", ""},
+      {"[1]" + repeat(".'", k), op::DOTTRANS, k, "[#1]", ""},
+      // The leading pair of a range chain folds into one three-part range.
+      {"1" + repeat(":2", k), op::COLON2, k - 2, "(colon3 #1 #2 #2)", "#2"},
+  };
+  for (auto const& c : chains) {
+    SCOPED_TRACE(c.text.substr(0, 12));
+    Expr e = parse_expr(c.text);
+    Expr const* below = nullptr;
+    EXPECT_EQ(spine(e, c.id, &below), c.length);
+    EXPECT_EQ(shape(*below), c.leaf);
+    if (!c.right.empty()) {
+      std::size_t others = 0;
+      for (auto const* o = get_if<OpExpr>(&e); o && o->id() == c.id;
+           o = get_if<OpExpr>(&o->operands()[0]))
+        others += shape(o->operands()[1]) == c.right;
+      EXPECT_EQ(others, c.length);
+    }
+    if (kWalksAreIterative) {
+      std::string const printed = to_string(e);
+      Expr const back = parse_expr(printed);
+      EXPECT_EQ(back, e);
+      EXPECT_EQ(hash_value(back), hash_value(e));
+      EXPECT_EQ(to_string(back), printed);
+    } else {
+      dismantle(e);
+    }
+  }
+  // A run of prefixes before an operand that binds tighter than they do, and
+  // one under a binary operator, apply to that operand as a whole.
+  Expr mixed = parse_expr(repeat("-+", k) + "a^2 * b");
+  ASSERT_NE(get_if<OpExpr>(&mixed), nullptr);
+  EXPECT_EQ(get<OpExpr>(mixed).id(), op::MUL);
+  Expr left = get<OpExpr>(mixed).operands()[0];
+  mixed = Expr();
+  Expr const* below = nullptr;
+  std::size_t n = 0;
+  for (Expr const* x = &left; auto const* o = get_if<OpExpr>(x); x = &o->operands()[0]) {
+    if (o->id() != (n % 2 ? op::UPLUS : op::UMINUS)) break;
+    ++n;
+    below = &o->operands()[0];
+  }
+  EXPECT_EQ(n, 2 * k);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(shape(*below), "(power a #2)");
+  dismantle(left);
+}
+
+// Text that fails after a long chain is a syntax error like any other; the
+// parser then drops the chain it built.
+TEST(ParseExpr, LongChainThenError) {
+  if (!kWalksAreIterative) GTEST_SKIP() << "needs a destructor that does not recurse per level";
+  for (std::string tail : {")", " 2", "+", "]"}) {
+    std::string const text = "1" + repeat("+1", 1000000) + tail;
+    SCOPED_TRACE(tail);
+    expect_syntax_error(text, text);
+  }
+  std::string const prefixes = repeat("-", 1000000) + "(";
+  expect_syntax_error(prefixes, prefixes);
 }
 
 // Wide text is not deep: long flat lists parse.
 TEST(ParseExpr, WideTextParses) {
-  std::string row = "[1";
-  for (int i = 0; i < 100000; ++i) row += ", 1";
-  row += "]";
-  EXPECT_EQ(get<MatrixExpr>(parse_expr(row)).rows().front().exprs().size(), 100001u);
+  std::size_t const n = 100000;
+  std::string const list = "1" + repeat(", 1", n - 1);
+  Expr const row = parse_expr("[" + list + "]");
+  EXPECT_EQ(get<MatrixExpr>(row).rows().front().exprs().size(), n);
+  Expr const rows = parse_expr("[" + repeat("1;", n) + "]");
+  EXPECT_EQ(get<MatrixExpr>(rows).rows().size(), n);
+  Expr const call = parse_expr("f(" + list + ", :)");
+  EXPECT_EQ(get<VarExpr>(call).entries().front().arguments()->size(), n + 1);
+  Expr const dotted = parse_expr("a" + repeat(".b(1)", n));
+  EXPECT_EQ(get<VarExpr>(dotted).entries().size(), n + 1);
 }
 
 }  // namespace

@@ -16,42 +16,56 @@
 #include <iosfwd>
 #include <string>
 
+// The table, one row per operator in id order: enumerator, host-language
+// function ("" for none), printing template, precedence, arity. The
+// enumeration, the count and every derived table are made from these rows,
+// so an operator is added here and nowhere else.
+#define DATA2_CORE_OPERATOR_TABLE(X)       \
+  X(POWER, "mpower", "%0^%1", 1, 2)        \
+  X(DOTPOWER, "power", "%0.^%1", 1, 2)     \
+  X(TRANS, "ctranspose", "%0'", 1, 1)      \
+  X(DOTTRANS, "transpose", "%0.'", 1, 1)   \
+  X(NOT, "not", "~%0", 2, 1)               \
+  X(UPLUS, "uplus", "+%0", 2, 1)           \
+  X(UMINUS, "uminus", "-%0", 2, 1)         \
+  X(MUL, "mtimes", "%0 * %1", 3, 2)        \
+  X(DOTMUL, "times", "%0 .* %1", 3, 2)     \
+  X(DIV, "mrdivide", "%0 / %1", 3, 2)      \
+  X(DOTDIV, "rdivide", "%0 ./ %1", 3, 2)   \
+  X(RDIV, "mldivide", "%0 \\ %1", 3, 2)    \
+  X(DOTRDIV, "ldivide", "%0 .\\ %1", 3, 2) \
+  X(ADD, "plus", "%0 + %1", 4, 2)          \
+  X(SUB, "minus", "%0 - %1", 4, 2)         \
+  X(COLON3, "colon", "%0:%1:%2", 5, 3)     \
+  X(COLON2, "colon", "%0:%1", 5, 2)        \
+  X(LT, "lt", "%0 < %1", 6, 2)             \
+  X(LE, "le", "%0 <= %1", 6, 2)            \
+  X(GT, "gt", "%0 > %1", 6, 2)             \
+  X(GE, "ge", "%0 >= %1", 6, 2)            \
+  X(EQ, "eq", "%0 == %1", 6, 2)            \
+  X(NE, "ne", "%0 ~= %1", 6, 2)            \
+  X(AND, "and", "%0 & %1", 7, 2)           \
+  X(OR, "or", "%0 | %1", 8, 2)             \
+  X(ANDAND, "", "%0 && %1", 9, 2)          \
+  X(OROR, "", "%0 || %1", 10, 2)
+
 namespace data2::core::op {
 
 // Stored as a signed 32-bit integer; operator>> stores -1 for a word that
 // names no operator, so callers test for it.
-enum Id : std::int32_t {
-  POWER,
-  DOTPOWER,
-  TRANS,
-  DOTTRANS,
-  NOT,
-  UPLUS,
-  UMINUS,
-  MUL,
-  DOTMUL,
-  DIV,
-  DOTDIV,
-  RDIV,
-  DOTRDIV,
-  ADD,
-  SUB,
-  COLON3,
-  COLON2,
-  LT,
-  LE,
-  GT,
-  GE,
-  EQ,
-  NE,
-  AND,
-  OR,
-  ANDAND,
-  OROR,
-};
+#define DATA2_CORE_OPERATOR_ENUMERATOR(name, ...) name,
+enum Id : std::int32_t { DATA2_CORE_OPERATOR_TABLE(DATA2_CORE_OPERATOR_ENUMERATOR) };
+#undef DATA2_CORE_OPERATOR_ENUMERATOR
 
-// The number of operators; valid ids are 0 to count - 1.
-inline constexpr std::int32_t count = 27;
+// The number of operators, one per row of the table; valid ids are 0 to count - 1.
+#define DATA2_CORE_OPERATOR_PLUS_ONE(...) +1
+inline constexpr std::int32_t count = 0 DATA2_CORE_OPERATOR_TABLE(DATA2_CORE_OPERATOR_PLUS_ONE);
+#undef DATA2_CORE_OPERATOR_PLUS_ONE
+
+// Where the operator's token stands, read from its template: before the one
+// operand (prefix), after it (postfix), or between the operands (infix,
+// COLON3's two colons included).
+enum class Fixity : std::uint8_t { PREFIX, POSTFIX, INFIX };
 
 // Every function below takes one of the 27 ids; another value throws
 // std::out_of_range rather than reading outside the tables.
@@ -65,6 +79,8 @@ DATA2_CORE_API boost::optional<dorn::ZelId> const& zel_name(Id id);
 DATA2_CORE_API std::string const& format(Id id);
 // The operator token, taken from the template.
 DATA2_CORE_API std::string const& text(Id id);
+// Prefix, postfix or infix, taken from the template.
+DATA2_CORE_API Fixity fixity(Id id);
 
 // Writes the lower-case enumerator name ("dotpower").
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Id const& id);

@@ -16,15 +16,16 @@
 
 namespace data2::core {
 
-// The deepest nesting parse_expr accepts: no path from the root of the tree
-// to a leaf holds more than this many nodes (a left-folded chain such as
-// 1+1+...+1 counts one level per operator), and brackets of any kind nest no
-// deeper. Deeper text is a syntax error, so every walk over a parsed tree stays
-// well inside a small thread stack.
+// The deepest nesting of brackets parse_expr accepts: parentheses, matrix
+// brackets, unit-binding braces and argument lists, in any mix, nest at most
+// this deep. Deeper text is a syntax error, so parsing hostile text stays well
+// inside a small thread stack. Nothing else is bounded: a chain such as
+// 1+1+...+1, a run of prefix or postfix operators and a long argument or
+// matrix list cost heap memory only, and the tree's depth is unbounded.
 inline constexpr std::size_t max_parse_depth = 1000;
 
 // Parses the whole text into an Expr; the text is not changed. Malformed text,
-// or text nested deeper than max_parse_depth, throws a dorn::MessageException
+// or brackets nested deeper than max_parse_depth, throws a dorn::MessageException
 // with component "tarvon:common:data2:core:expr", key "SyntaxError" and one
 // argument: the text as read, after the blank that a number like "2." gets
 // before a dotted operator ("2.^x" is read as "2 .^x"). Errors of the
