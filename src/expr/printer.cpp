@@ -52,7 +52,7 @@ std::array<Template, op::count> build_templates() {
       }
     }
     if (!run.empty()) tp.pieces.push_back({-1, std::move(run)});
-    tp.postfix = op::arity(id) == 1 && !tp.pieces.empty() && tp.pieces.front().slot == 0;
+    tp.postfix = op::fixity(id) == op::Fixity::POSTFIX;
   }
   return t;
 }

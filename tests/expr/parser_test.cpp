@@ -372,12 +372,6 @@ TEST(ParseExpr, NestingLimit) {
   expect_syntax_error(over, over);
 }
 
-// Trees as deep as the chains below can be hashed, printed and dropped whole
-// only once every walk over a tree and its destructor stop recursing per
-// level. Until then the tests take such trees apart one level at a time, and
-// skip the checks that need those walks.
-constexpr bool kWalksAreIterative = false;
-
 // Follows operand 0 down through nodes of operator id; returns how many there
 // were and the node below them.
 std::size_t spine(Expr const& e, op::Id id, Expr const** below) {
@@ -389,15 +383,6 @@ std::size_t spine(Expr const& e, op::Id id, Expr const** below) {
   }
   *below = x;
   return n;
-}
-
-// Drops the tree from the root down along operand 0, so that no release
-// nests deeper than one level.
-void dismantle(Expr& e) {
-  while (auto const* o = get_if<OpExpr>(&e)) {
-    Expr below = o->operands()[0];
-    e = std::move(below);
-  }
 }
 
 std::string repeat(std::string const& s, std::size_t k) {
@@ -442,15 +427,19 @@ TEST(ParseExpr, LongChains) {
         others += shape(o->operands()[1]) == c.right;
       EXPECT_EQ(others, c.length);
     }
-    if (kWalksAreIterative) {
-      std::string const printed = to_string(e);
-      Expr const back = parse_expr(printed);
-      EXPECT_EQ(back, e);
-      EXPECT_EQ(hash_value(back), hash_value(e));
-      EXPECT_EQ(to_string(back), printed);
-    } else {
-      dismantle(e);
+    // Printed, read back and dropped whole: no walk nests a level deeper per node.
+    std::string const printed = to_string(e);
+    if (c.id == op::COLON2) {
+      // Each range of the chain is written in brackets around the one before
+      // it, so the text nests beyond the bracket limit and is refused.
+      EXPECT_EQ(printed.find(std::string(max_parse_depth + 1, '(')), 0u);
+      EXPECT_THROW(parse_expr(printed), dorn::MessageException);
+      continue;
     }
+    Expr const back = parse_expr(printed);
+    EXPECT_EQ(back, e);
+    EXPECT_EQ(hash_value(back), hash_value(e));
+    EXPECT_EQ(to_string(back), printed);
   }
   // A run of prefixes before an operand that binds tighter than they do, and
   // one under a binary operator, apply to that operand as a whole.
@@ -469,13 +458,11 @@ TEST(ParseExpr, LongChains) {
   EXPECT_EQ(n, 2 * k);
   ASSERT_NE(below, nullptr);
   EXPECT_EQ(shape(*below), "(power a #2)");
-  dismantle(left);
 }
 
 // Text that fails after a long chain is a syntax error like any other; the
 // parser then drops the chain it built.
 TEST(ParseExpr, LongChainThenError) {
-  if (!kWalksAreIterative) GTEST_SKIP() << "needs a destructor that does not recurse per level";
   for (std::string tail : {")", " 2", "+", "]"}) {
     std::string const text = "1" + repeat("+1", 1000000) + tail;
     SCOPED_TRACE(tail);
