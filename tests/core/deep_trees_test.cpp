@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         // e + 1
         ExprShape{"sum", [](Expr const& e) { return Expr(OpExpr(op::ADD, e, one)); }, 4, 1},
         // 1 - e, the chain in the right operand
-        ExprShape{"difference", [](Expr const& e) { return Expr(OpExpr(op::SUB, one, e)); }, 0,
-                  0},
+        ExprShape{"difference", [](Expr const& e) { return Expr(OpExpr(op::SUB, one, e)); }, 0, 0},
         // -e
         ExprShape{"negation", [](Expr const& e) { return Expr(OpExpr(op::UMINUS, e)); }, 1, 1},
         // f(e)
@@ -136,11 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         // [e]
         ExprShape{"matrix", [](Expr const& e) { return Expr(MatrixExpr(Row(e))); }, 2, 1},
         // {e, 'm'}
-        ExprShape{"unit binding",
-                  [](Expr const& e) {
-                    return Expr(UnitBindExpr(e, units2::core::ExprString("m")));
-                  },
-                  7, 1}),
+        ExprShape{
+            "unit binding",
+            [](Expr const& e) { return Expr(UnitBindExpr(e, units2::core::ExprString("m"))); }, 7,
+            1}),
     [](auto const& info) {
       std::string n = info.param.name;
       for (char& c : n)
@@ -167,14 +165,12 @@ E value(unsigned p) { return ArgValue(ArgSpec(ArgIndex(static_cast<std::uint8_t>
 
 template <class N>
 struct Shape {
-  char const* name;
   std::function<N(N const&)> wrap;
   std::function<N(unsigned)> leaf;
 };
 
 template <class N>
 void deep_family(Shape<N> const& shape) {
-  SCOPED_TRACE(shape.name);
   on_small_stack([&] {
     auto chain = [&](unsigned leaf) {
       N n = shape.leaf(leaf);
@@ -185,46 +181,82 @@ void deep_family(Shape<N> const& shape) {
   });
 }
 
-TEST(DeepConstant, SingleOperandsRecordsAndLists) {
-  // A single shared operand per level, a shared record per level, an operand
-  // list per level, and the three alternating.
-  deep_family(Shape<E>{"to_array", [](E const& e) { return E(E::ToArray(e)); }, value});
-  deep_family(Shape<E>{"replace", [](E const& e) { return E(Replace(e, value(1), value(2))); },
-                       value});
-  deep_family(Shape<E>{"op",
-                       [](E const& e) { return E(E::Op(lang::core::op::NEG, {e})); }, value});
-  deep_family(Shape<E>{"mixed",
-                       [](E const& e) {
-                         return E(E::Reshape(lang::core::ArraySize{2, 1},
-                                             E(Replace(E(E::Op(lang::core::op::ADD, {e, value(3)})),
-                                                       value(1), value(2)))));
-                       },
-                       value});
+// One chain per shape, in the constant, unit, data-type and size families: a
+// single shared operand per level, a shared record, an operand list, the
+// three alternating, and the families nesting through their records.
+struct FamilyShape {
+  char const* name;
+  std::function<void()> run;
+};
+
+class DeepFamily : public testing::TestWithParam<FamilyShape> {};
+
+TEST_P(DeepFamily, EveryWalkAndTheDestructorOnASmallStack) { GetParam().run(); }
+
+UnitExpr unit_leaf(unsigned p) {
+  return UnitOf(TypeExpr(ArgSpec(ArgIndex(static_cast<std::uint8_t>(p)))));
 }
 
-TEST(DeepConstant, UnitTypeDataTypeAndSizeChains) {
-  deep_family(Shape<UnitExpr>{"quotient",
-                              [](UnitExpr const& u) { return UnitExpr(UnitQuotient(u, TimeUnit())); },
-                              [](unsigned p) {
-                                return UnitExpr(UnitOf(TypeExpr(ArgSpec(ArgIndex(p)))));
-                              }});
-  deep_family(Shape<UnitExpr>{"product",
-                              [](UnitExpr const& u) { return UnitExpr(UnitProduct(UnitExprs{u})); },
-                              [](unsigned p) {
-                                return UnitExpr(UnitOf(TypeExpr(ArgSpec(ArgIndex(p)))));
-                              }});
-  deep_family(Shape<DataTypeExpr>{
-      "data type of a type",
-      [](DataTypeExpr const& d) {
-        return DataTypeExpr(DataTypeOf(TypeExpr(TypeCtor(d, SizeExpr(), UnitExpr()))));
-      },
-      [](unsigned p) { return DataTypeExpr(DataTypeOf(TypeExpr(ArgSpec(ArgIndex(p))))); }});
-  deep_family(Shape<SizeExpr>{
-      "size of a type",
-      [](SizeExpr const& s) {
-        return SizeExpr(SizeOf(TypeExpr(TypeCtor(DataTypeExpr(), s, UnitExpr()))));
-      },
-      [](unsigned p) { return SizeExpr(value(p)); }});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DeepFamily,
+    testing::Values(
+        FamilyShape{"to_array",
+                    [] {
+                      deep_family(Shape<E>{[](E const& e) { return E(E::ToArray(e)); }, value});
+                    }},
+        FamilyShape{"replace",
+                    [] {
+                      deep_family(Shape<E>{
+                          [](E const& e) { return E(Replace(e, value(1), value(2))); }, value});
+                    }},
+        FamilyShape{"op",
+                    [] {
+                      deep_family(Shape<E>{
+                          [](E const& e) { return E(E::Op(lang::core::op::NEG, {e})); }, value});
+                    }},
+        FamilyShape{"mixed",
+                    [] {
+                      deep_family(
+                          Shape<E>{[](E const& e) {
+                                     return E(E::Reshape(
+                                         lang::core::ArraySize{2, 1},
+                                         E(Replace(E(E::Op(lang::core::op::ADD, {e, value(3)})),
+                                                   value(1), value(2)))));
+                                   },
+                                   value});
+                    }},
+        FamilyShape{"unit_quotient",
+                    [] {
+                      deep_family(Shape<UnitExpr>{
+                          [](UnitExpr const& u) { return UnitExpr(UnitQuotient(u, TimeUnit())); },
+                          unit_leaf});
+                    }},
+        FamilyShape{"unit_product",
+                    [] {
+                      deep_family(Shape<UnitExpr>{
+                          [](UnitExpr const& u) { return UnitExpr(UnitProduct(UnitExprs{u})); },
+                          unit_leaf});
+                    }},
+        FamilyShape{"data_type_of_a_type",
+                    [] {
+                      deep_family(Shape<DataTypeExpr>{
+                          [](DataTypeExpr const& d) {
+                            return DataTypeExpr(
+                                DataTypeOf(TypeExpr(TypeCtor(d, SizeExpr(), UnitExpr()))));
+                          },
+                          [](unsigned p) {
+                            return DataTypeExpr(DataTypeOf(
+                                TypeExpr(ArgSpec(ArgIndex(static_cast<std::uint8_t>(p))))));
+                          }});
+                    }},
+        FamilyShape{"size_of_a_type",
+                    [] {
+                      deep_family(Shape<SizeExpr>{[](SizeExpr const& s) {
+                                                    return SizeExpr(SizeOf(TypeExpr(
+                                                        TypeCtor(DataTypeExpr(), s, UnitExpr()))));
+                                                  },
+                                                  [](unsigned p) { return SizeExpr(value(p)); }});
+                    }}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 }  // namespace
