@@ -1,7 +1,7 @@
-// Hash and equality of large expression trees: the first hash_value walks the
-// tree and fills every cache, later calls read the root's cache; equality of
-// two equal trees built separately walks both, while trees whose hashes differ
-// are told apart at the root.
+// Hash, equality, comparison, fingerprint and destruction of large expression
+// trees: the first hash_value walks the tree and fills every cache, later calls
+// read the root's cache; equality of two equal trees built separately walks
+// both, while trees whose hashes differ are told apart at the root.
 #include <data2/core/expr.hpp>
 
 #include <benchmark/benchmark.h>
@@ -76,6 +76,32 @@ void BM_UnequalDifferentHashes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(a == b);
 }
 BENCHMARK(BM_UnequalDifferentHashes)->Unit(benchmark::kMicrosecond);
+
+void BM_CompareSeparatelyBuilt(benchmark::State& state) {
+  Expr a = build(kNodes, 0), b = build(kNodes, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(compare(a, b));
+}
+BENCHMARK(BM_CompareSeparatelyBuilt)->Unit(benchmark::kMicrosecond);
+
+void BM_Fingerprint(benchmark::State& state) {
+  Expr a = build(kNodes, 0);
+  std::size_t bytes = 0;
+  Sink sink = [&](char const*, unsigned long n) { bytes += n; };
+  for (auto _ : state) incorporate_data(sink, a);
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMicrosecond);
+
+// The release of the last reference to a tree, timed alone.
+void BM_Destroy(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Expr e = build(kNodes, 0);
+    state.ResumeTiming();
+    e = Expr();
+  }
+}
+BENCHMARK(BM_Destroy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -23,9 +23,9 @@ struct Queue {
   bool running = false;
 };
 
-// Initial-exec: the library is linked, not opened late, by nearly all of its
-// users, and one word of static TLS is what even a late open can spare.
-__attribute__((tls_model("initial-exec"))) thread_local Queue queue;
+// The default model: the library is also opened late (by a Python module),
+// and the static block that a faster model needs may have no room by then.
+thread_local Queue queue;
 
 void push_record(Queue& q, Record* r, void (*destroy)(Record*) noexcept) noexcept {
   r->count.store(static_cast<std::int64_t>(q.head), std::memory_order_relaxed);
