@@ -16,7 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -28,52 +31,48 @@ namespace data2::core::detail {
 // ---------------------------------------------------------------- task stack
 
 // A stack whose first entries live in the walk's own frame: most trees are
-// shallow, and then a walk allocates nothing.
+// shallow, and then a walk allocates nothing. Deeper, it moves to the heap,
+// doubling as it grows. Tasks are plain data, copied as bytes.
 template <class T, std::size_t Inline = 32>
 class TaskStack {
+  static_assert(std::is_trivially_copyable_v<T>);
+
  public:
   TaskStack() noexcept = default;
   TaskStack(TaskStack const&) = delete;
   TaskStack& operator=(TaskStack const&) = delete;
+  ~TaskStack() {
+    if (data_ != small_) std::free(data_);
+  }
 
   bool empty() const noexcept { return n_ == 0; }
   std::size_t size() const noexcept { return n_; }
   void push(T const& t) {
-    if (n_ < Inline) {
-      small_[n_++] = t;
-      return;
-    }
-    if (n_ == Inline) spill_.assign(small_, small_ + Inline);
-    spill_.push_back(t);
-    ++n_;
+    if (n_ == cap_) grow();
+    data_[n_++] = t;
   }
-  T pop() noexcept {
-    --n_;
-    if (n_ < Inline) return small_[n_];
-    T t = spill_.back();
-    spill_.pop_back();
-    return t;
-  }
-  T& top() noexcept { return n_ <= Inline ? small_[n_ - 1] : spill_.back(); }
+  T pop() noexcept { return data_[--n_]; }
+  T& top() noexcept { return data_[n_ - 1]; }
   // Entries by position from the bottom; valid until the next push.
-  T* data() noexcept { return n_ <= Inline ? small_ : spill_.data(); }
+  T* data() noexcept { return data_; }
   // Drops the entries from position n up.
-  void truncate(std::size_t n) noexcept {
-    if (n_ > Inline) {
-      if (n > Inline) {
-        spill_.resize(n);
-      } else {
-        std::copy(spill_.begin(), spill_.begin() + static_cast<std::ptrdiff_t>(n), small_);
-        spill_.clear();
-      }
-    }
-    n_ = n;
-  }
+  void truncate(std::size_t n) noexcept { n_ = n; }
 
  private:
-  std::size_t n_ = 0;
+  void grow() {
+    std::size_t const cap = cap_ * 2;
+    auto* bigger = static_cast<T*>(std::malloc(cap * sizeof(T)));
+    if (!bigger) throw std::bad_alloc();
+    std::memcpy(static_cast<void*>(bigger), data_, n_ * sizeof(T));
+    if (data_ != small_) std::free(data_);
+    data_ = bigger;
+    cap_ = cap;
+  }
+
   T small_[Inline];
-  std::vector<T> spill_;  // all entries, once there are more than Inline
+  T* data_ = small_;
+  std::size_t n_ = 0;
+  std::size_t cap_ = Inline;
 };
 
 // ---------------------------------------------------------------- shapes
@@ -219,6 +218,15 @@ std::uint64_t fold(Tuple const& t) {
   return h;
 }
 
+// Computes a's content hash from its fields and caches it: the slow side of
+// content(), kept out of line so that the cached read stays small.
+template <class A>
+[[gnu::noinline]] std::uint64_t fill_content(A const& a) {
+  std::uint64_t const h = fold(fields_of(a));
+  slot_of(a).set(h);
+  return h;
+}
+
 // The content hash of composite a, from its cache when that is filled;
 // otherwise computed from its fields and stored.
 template <class A>
@@ -229,13 +237,8 @@ std::uint64_t content(A const& a) {
   } else if constexpr (F::cache == Cache::None) {
     return fold(fields_of(a));
   } else {
-    auto const& slot = slot_of(a);
-    std::uint64_t h = slot.get();
-    if (h == 0) {
-      h = fold(fields_of(a));
-      slot.set(h);
-    }
-    return h;
+    std::uint64_t const h = slot_of(a).get();
+    return h != 0 ? h : fill_content(a);
   }
 }
 
@@ -245,7 +248,7 @@ bool known_hash(N const& n, std::uint64_t& out);
 // Whether a's content hash can be had without visiting its children, and if
 // so that hash.
 template <class A>
-bool known_content(A const& a, std::uint64_t& out) {
+[[gnu::always_inline]] inline bool known_content(A const& a, std::uint64_t& out) {
   using F = Fields<A>;
   if constexpr (transparent_v<A>) {
     auto const d = std::get<0>(fields_of(a));
@@ -269,7 +272,7 @@ bool known_content(A const& a, std::uint64_t& out) {
 }
 
 template <class N>
-bool known_hash(N const& n, std::uint64_t& out) {
+[[gnu::always_inline]] inline bool known_hash(N const& n, std::uint64_t& out) {
   if constexpr (is_family_v<N>) {
     if (n.id() >= N::Alternatives::size) return false;  // the walk's visit throws
     if (!on_alternative(n, [&](auto const& a) { return known_content(a, out); })) return false;
@@ -360,11 +363,11 @@ void each_field(N const& n, F&& f) {
 // Schedules what c's hash waits for: c itself, or, for a child walked inline,
 // its own children.
 template <class C>
-void expand_child(C const& c, HashWalk& w) {
+[[gnu::always_inline]] inline void expand_child(C const& c, HashWalk& w) {
   if constexpr (walks_inline_v<C>) {
     each_field(c, [&](auto const& d) { each_child(d, [&](auto const& x) { expand_child(x, w); }); });
   } else {
-    std::uint64_t h;
+    std::uint64_t h = 0;
     bool const known = known_hash(c, h);
     std::size_t const k = w.slots.size();
     w.slots.push(h);
@@ -378,7 +381,7 @@ std::uint64_t hash_from(N const& n, std::uint64_t const*& next);
 // The content of composite a, reading child task hashes from `next` on; a
 // cache, where a has one, is filled.
 template <class A>
-std::uint64_t content_from(A const& a, std::uint64_t const*& next) {
+[[gnu::always_inline]] inline std::uint64_t content_from(A const& a, std::uint64_t const*& next) {
   auto field = [&](auto const& d) -> std::uint64_t {
     constexpr Kind k = kind_of<decltype(d)>;
     if constexpr (k == Kind::Val || k == Kind::Ref) {
@@ -410,7 +413,7 @@ std::uint64_t content_from(A const& a, std::uint64_t const*& next) {
 
 // The hash of node n: its alternative's content combined with its index.
 template <class N>
-std::uint64_t own_hash(N const& n, std::uint64_t const*& next) {
+[[gnu::always_inline]] inline std::uint64_t own_hash(N const& n, std::uint64_t const*& next) {
   if constexpr (is_family_v<N>)
     return combine(on_alternative(n, [&](auto const& a) { return content_from(a, next); }), n.id());
   else
@@ -420,7 +423,7 @@ std::uint64_t own_hash(N const& n, std::uint64_t const*& next) {
 // A child's hash: from its slot when it had a task, computed in place when
 // it is walked inline.
 template <class N>
-std::uint64_t hash_from(N const& n, std::uint64_t const*& next) {
+[[gnu::always_inline]] inline std::uint64_t hash_from(N const& n, std::uint64_t const*& next) {
   if constexpr (walks_inline_v<N>)
     return own_hash(n, next);
   else
@@ -724,7 +727,15 @@ void fp_composite(A const& a, Sink& sink, TaskStack<FpTask>& s) {
   static_assert(values_lead<Tuple>, "integer fields come before every child");
   constexpr std::size_t lead = leading_leaves<Tuple>;
   for_range<0, lead>([&](auto i) { leaf_fp(sink, std::get<i>(f)); });
-  for_range_down<lead, field_count<Tuple>>([&](auto i) { fp_push_field(s, std::get<i>(f)); });
+  for_range_down<lead, field_count<Tuple>>([&](auto i) {
+    using D = std::remove_cvref_t<decltype(std::get<i>(f))>;
+    // The first field that is not a leaf comes next: a list there is spread
+    // onto the stack at once instead of through a task of its own.
+    if constexpr (i == lead && kind_of<D> == Kind::List)
+      fp_list<typename Desc<D>::list>(std::get<i>(f).v, sink, s);
+    else
+      fp_push_field(s, std::get<i>(f));
+  });
 }
 
 template <class N>
@@ -739,24 +750,29 @@ void fp_node(void const* p, Sink& sink, TaskStack<FpTask>& s) {
   }
 }
 
-inline void run_fingerprint(Sink& sink, TaskStack<FpTask>& s) {
+// Steps of the family N are called directly (see run_pairs).
+template <class N>
+void run_fingerprint(Sink& sink, TaskStack<FpTask>& s) {
   while (!s.empty()) {
     FpTask const t = s.pop();
-    t.run(t.p, sink, s);
+    if (t.run == &fp_node<N>)
+      fp_node<N>(t.p, sink, s);
+    else
+      t.run(t.p, sink, s);
   }
 }
 
 template <class N>
 void fingerprint(Sink& sink, N const& n) {
   TaskStack<FpTask> s;
-  s.push({&n, &fp_node<N>});
-  run_fingerprint(sink, s);
+  fp_node<N>(&n, sink, s);
+  run_fingerprint<N>(sink, s);
 }
 template <class L>
 void fingerprint_list(Sink& sink, L const& l) {
   TaskStack<FpTask> s;
-  s.push({&l, &fp_list<L>});
-  run_fingerprint(sink, s);
+  fp_list<L>(&l, sink, s);
+  run_fingerprint<typename L::value_type>(sink, s);
 }
 
 // ---------------------------------------------------------------- strip and rebuild
@@ -838,18 +854,22 @@ void strip_step(void* p, TaskStack<StripTask>& s) {
   });
 }
 
-inline void run_strip(TaskStack<StripTask>& s) {
+template <class N>
+void run_strip(TaskStack<StripTask>& s) {
   while (!s.empty()) {
     StripTask const t = s.pop();
-    t.run(t.p, s);
+    if (t.run == &strip_step<N>)
+      strip_step<N>(t.p, s);
+    else
+      t.run(t.p, s);
   }
 }
 
 template <class N>
 void strip(N& n) {
   TaskStack<StripTask> s;
-  s.push({&n, &strip_step<N>});
-  run_strip(s);
+  strip_step<N>(&n, s);
+  run_strip<N>(s);
 }
 // A list is rebuilt from stripped copies of its elements.
 template <class L>
@@ -858,7 +878,7 @@ void strip_list(L& l) {
   make_private(l);
   auto* x = ListAccess::writable(l);
   for (std::size_t i = l.size(); i-- > 0;) s.push({&x[i], &strip_step<typename L::value_type>});
-  run_strip(s);
+  run_strip<typename L::value_type>(s);
 }
 
 // ---------------------------------------------------------------- children
