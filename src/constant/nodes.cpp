@@ -2,7 +2,7 @@
 // type and unit families.
 #include "records.hpp"
 
-#include "core/record_ops.hpp"
+#include "core/teardown.hpp"
 #include "core/walk.hpp"
 
 #include <memory>
@@ -51,7 +51,7 @@ std::shared_ptr<ConstantExpr>* single_operand(ConstantExpr& e) noexcept {
 // Releasing the last reference to a single operand would destroy it inside
 // this destructor, and its own operand inside that one: instead each operand
 // held only here gives up its own operand first, so the chain comes down one
-// link at a time. Lists and records below go through the reaper.
+// link at a time. Lists and records below are queued by their teardown.
 ConstantExpr::~ConstantExpr() {
   std::shared_ptr<ConstantExpr>* p = single_operand(*this);
   if (!p || !*p) return;

@@ -3,7 +3,7 @@
 // the leaves those families take from the array library.
 #include "records.hpp"
 
-#include "core/walk.hpp"
+#include "core/teardown.hpp"
 
 #include <dorn/numeric.hpp>
 

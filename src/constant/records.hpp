@@ -23,71 +23,91 @@ namespace data2::core {
 namespace rec {
 
 struct DATA2_CORE_API Replace : detail::Record {
+  using handle = core::Replace;
   ConstantExpr array, indices, values;
 };
 struct DATA2_CORE_API Pad : detail::Record {
+  using handle = core::Pad;
   unsigned long dim = 0;
   ConstantExpr array, size, value;
 };
 struct DATA2_CORE_API FromDataType : detail::Record {
+  using handle = core::FromDataType;
   DataTypeExpr dataType;
 };
 struct DATA2_CORE_API FromSize : detail::Record {
+  using handle = core::FromSize;
   SizeExpr size;
 };
 struct DATA2_CORE_API NDim : detail::Record {
+  using handle = core::NDim;
   SizeExpr size;
 };
 struct DATA2_CORE_API Unitless : detail::Record {
+  using handle = core::Unitless;
   UnitExpr expr;
 };
 struct DATA2_CORE_API Affine : detail::Record {
+  using handle = core::Affine;
   UnitExpr expr;
 };
 struct DATA2_CORE_API CommensurateUnit : detail::Record {
+  using handle = core::CommensurateUnit;
   UnitExpr first, second;
 };
 struct DATA2_CORE_API EquivalentUnit : detail::Record {
+  using handle = core::EquivalentUnit;
   UnitExpr first, second;
 };
 struct DATA2_CORE_API ConvertDataType : detail::Record {
+  using handle = core::ConvertDataType;
   DataTypeExpr dataType;
   ConstantExpr in;
 };
 struct DATA2_CORE_API ConvertUnit : detail::Record {
+  using handle = core::ConvertUnit;
   UnitExpr fromUnit, toUnit;
   ConstantExpr in;
 };
 struct DATA2_CORE_API ColonLength : detail::Record {
+  using handle = core::ColonLength;
   ConstantExpr start;
   std::optional<ConstantExpr> step;
   ConstantExpr stop;
 };
 struct DATA2_CORE_API TypeCtor : detail::Record {
+  using handle = core::TypeCtor;
   DataTypeExpr dataType;
   SizeExpr size;
   UnitExpr unit;
 };
 struct DATA2_CORE_API DataTypeOf : detail::Record {
+  using handle = core::DataTypeOf;
   TypeExpr expr;
 };
 struct DATA2_CORE_API CommonDataType : detail::Record {
+  using handle = core::CommonDataType;
   DataTypeExpr t1, t2;
 };
 struct DATA2_CORE_API SizeOf : detail::Record {
+  using handle = core::SizeOf;
   TypeExpr expr;
 };
 struct DATA2_CORE_API UnitQuotient : detail::Record {
+  using handle = core::UnitQuotient;
   UnitExpr num, den;
 };
 struct DATA2_CORE_API UnitPower : detail::Record {
+  using handle = core::UnitPower;
   UnitExpr base;
   ConstantExpr exponent;
 };
 struct DATA2_CORE_API UnitOf : detail::Record {
+  using handle = core::UnitOf;
   TypeExpr expr;
 };
 struct DATA2_CORE_API CommonUnit : detail::Record {
+  using handle = core::CommonUnit;
   UnitExpr first, second;
 };
 
@@ -131,6 +151,7 @@ struct RecordFields {
   static constexpr Cache cache = Cache::Record;
   static R const& rec(Node const& x) noexcept { return *x.rec_.get(); }
   static R& unshare(Node& x) { return x.rec_.unshare(); }
+  static Shared<R>& handle(Node& x) noexcept { return x.rec_; }
 };
 
 // A leaf handled whole by its own library.

@@ -253,6 +253,16 @@ struct ListAccess {
   static T* writable(dorn::SharedVector<T>& v) noexcept {
     return v.p_ ? dorn::SharedVector<T>::elements(v.p_) : nullptr;
   }
+  // The block pointer itself, for a teardown that takes the list's reference over.
+  template <class T>
+  static dorn::detail::SharedVectorHeader*& header(dorn::SharedVector<T>& v) noexcept {
+    return v.p_;
+  }
+  // Destroys a dead block of elements that hold no tree below them.
+  template <class T>
+  static void destroy(dorn::SharedVector<T> const&, dorn::detail::SharedVectorHeader* h) noexcept {
+    dorn::SharedVector<T>::destroy(h);
+  }
 };
 
 template <class L>

@@ -952,19 +952,3 @@ N with_child_nodes(N const& n, Target const*& next) {
 }
 
 }  // namespace data2::core::detail
-
-// The six protocol functions of family N, each one walk. Used once per family,
-// in the source that sees the field lists of its alternatives.
-#define D2_NODE_PROTOCOL(N)                                                       \
-  std::uint8_t compare(N const& a, N const& b) {                                  \
-    return detail::pairwise<detail::Pairwise::Compare>(a, b);                     \
-  }                                                                               \
-  bool operator==(N const& a, N const& b) {                                       \
-    return detail::pairwise<detail::Pairwise::Equal>(a, b);                       \
-  }                                                                               \
-  std::uint64_t hash_value(N const& n) { return detail::hash_of(n); }             \
-  void incorporate_data(Sink& sink, N const& n) { detail::fingerprint(sink, n); } \
-  void strip_annotation_inplace(N& n) { detail::strip(n); }                       \
-  bool equal_ignore_annotation(N const& a, N const& b) {                          \
-    return detail::pairwise<detail::Pairwise::Eia>(a, b);                         \
-  }

@@ -2,7 +2,7 @@
 // over the field lists of nodes.hpp.
 #include "expr/nodes.hpp"
 
-#include "core/walk.hpp"
+#include "core/teardown.hpp"
 
 namespace data2::core {
 
@@ -14,6 +14,9 @@ Argument::Argument() : Family(Expr()) {}
 
 D2_NODE_PROTOCOL(Expr)
 D2_NODE_PROTOCOL(Argument)
+// The lists of the two node types that are not families.
+template struct detail::ListOps<VarEntry>;
+template struct detail::ListOps<Row>;
 
 // The same block (two null lists included) compares 0 and is equal at once.
 std::uint8_t compare(Arguments const& a, Arguments const& b) {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "core/record_ops.hpp"
+#include "core/teardown.hpp"
 
 namespace data2::core {
 

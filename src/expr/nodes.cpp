@@ -7,7 +7,7 @@
 #include <boost/lexical_cast.hpp>
 #include <string_view>
 
-#include "core/record_ops.hpp"
+#include "core/teardown.hpp"
 
 namespace data2::core {
 

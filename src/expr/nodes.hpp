@@ -21,12 +21,14 @@ struct SingleQuotedString::Rec : detail::Record {
 };
 
 struct VarEntry::Rec : detail::Record {
+  using handle = VarEntry;
   Rec(dorn::ZelId i, boost::optional<Arguments> a) : id(i), args(std::move(a)) {}
   dorn::ZelId id;
   boost::optional<Arguments> args;
 };
 
 struct UnitBindExpr::Rec : detail::Record {
+  using handle = UnitBindExpr;
   Rec(Expr e, units2::core::ExprString u) : expr(std::move(e)), unit(u) {}
   Expr expr;
   units2::core::ExprString unit;
@@ -122,6 +124,7 @@ struct Fields<VarEntry> {
   static constexpr Cache cache = Cache::Record;
   static VarEntry::Rec const& rec(VarEntry const& x) noexcept { return *x.rec_.get(); }
   static VarEntry::Rec& unshare(VarEntry& x) { return x.rec_.unshare(); }
+  static Shared<VarEntry::Rec>& handle(VarEntry& x) noexcept { return x.rec_; }
   template <class R>
   static auto of(R& r) {
     return std::tuple(leaf(r.id), opt_list(r.args));
@@ -164,6 +167,7 @@ struct Fields<UnitBindExpr> {
   static constexpr Cache cache = Cache::Record;
   static UnitBindExpr::Rec const& rec(UnitBindExpr const& x) noexcept { return *x.rec_.get(); }
   static UnitBindExpr::Rec& unshare(UnitBindExpr& x) { return x.rec_.unshare(); }
+  static Shared<UnitBindExpr::Rec>& handle(UnitBindExpr& x) noexcept { return x.rec_; }
   template <class R>
   static auto of(R& r) {
     return std::tuple(child(r.expr), leaf(r.unit));

@@ -1,7 +1,7 @@
 // Value tokens: the protocol of one token and the token list of a value.
 #include <data2/core/tokens.hpp>
 
-#include "core/walk.hpp"
+#include "core/teardown.hpp"
 
 #include <lang/core/type.hpp>
 

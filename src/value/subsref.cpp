@@ -1,4 +1,4 @@
-#include "core/walk.hpp"
+#include "core/teardown.hpp"
 #include "subscripts.hpp"
 #include "value_fields.hpp"
 

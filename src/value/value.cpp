@@ -3,7 +3,7 @@
 
 #include <dorn/numeric.hpp>
 
-#include "core/record_ops.hpp"
+#include "core/teardown.hpp"
 #include "index_values.hpp"
 #include "value_fields.hpp"
 

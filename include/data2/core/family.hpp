@@ -137,8 +137,8 @@ template <class Derived, class... Ts>
 class Family<Derived, Alternatives<Ts...>> {
  public:
   using Alternatives = core::Alternatives<Ts...>;
-  // Lists of a family's nodes release their blocks through the reaper, which
-  // destroys trees of any depth without recursing (shared_vector.hpp).
+  // A dead block of a family's nodes is torn down by a loop that destroys
+  // trees of any depth without recursing (reap_block, shared_vector.hpp).
   using deferred_destruction = void;
 
   // One converting constructor per alternative: the alternative by value,

@@ -28,19 +28,23 @@ struct Record {
   HashCache hash;
 };
 
-// Destroys a dead record, or queues it when a destruction is already running
-// on this thread (see reap_block in shared_vector.hpp): the record's count and
-// hash words link the queue while it waits.
-DATA2_CORE_API void reap_record(Record* r, void (*destroy)(Record*) noexcept) noexcept;
+struct Reaping;
+// Destroys a dead record without recursing, as reap_block does a block
+// (shared_vector.hpp): what dies with it is queued, not destroyed inside it.
+DATA2_CORE_API void reap_record(Record* r, void (*teardown)(Record*, Reaping&) noexcept) noexcept;
 
 // What the handle needs of a record type that only the library's sources see
-// in full: freeing a dead one and copying a live one. The definitions live with
-// the library's sources, which instantiate them once per record type.
+// in full: tearing a dead one down and copying a live one. The definitions
+// live with the library's sources, which instantiate them once per record type.
 template <class R>
 struct DATA2_CORE_API RecordOps {
-  static void destroy(Record* r) noexcept;
+  static void teardown(Record* r, Reaping& q) noexcept;
   static Record* copy(Record const* r);
 };
+
+// The library's access to a handle's pointer, for a teardown that takes the
+// handle's reference over.
+struct HandleAccess;
 
 template <class R>
 class Shared {
@@ -78,8 +82,9 @@ class Shared {
   }
 
  private:
+  friend struct HandleAccess;
   static void release(Record* r) noexcept {
-    if (r && r->count.fetch_sub(1) == 1) reap_record(r, &RecordOps<R>::destroy);
+    if (r && r->count.fetch_sub(1) == 1) reap_record(r, &RecordOps<R>::teardown);
   }
 
   Record* r_;

@@ -42,14 +42,22 @@ static_assert(sizeof(SharedVectorHeader) == 24);
 }  // namespace dorn::detail
 
 namespace data2::core::detail {
-// Destroys a dead block, or queues it when a destruction is already running on
-// this thread: elements whose own lists die with them are then destroyed one
-// after another instead of inside each other, so that a tree of any depth
-// comes down on a small stack. The header's count and capacity words link
-// the queue while the block waits.
-DATA2_CORE_API void reap_block(
-    dorn::detail::SharedVectorHeader* h,
-    void (*destroy)(dorn::detail::SharedVectorHeader*) noexcept) noexcept;
+// One destruction in progress: the dead blocks and records it has still to
+// free, queued in their own storage.
+struct Reaping;
+// Destroys a dead block of tree nodes without recursing: the block's elements
+// hand the blocks and records that die with them to the queue instead of
+// destroying them inside their own destructors, and the queue is worked off
+// in a loop, so that a tree of any depth comes down on a small stack.
+DATA2_CORE_API void reap_block(dorn::detail::SharedVectorHeader* h,
+                               void (*teardown)(dorn::detail::SharedVectorHeader*,
+                                                Reaping&) noexcept) noexcept;
+// The teardown of a block of T, for the node types of the library's
+// families; defined and instantiated with them.
+template <class T>
+struct DATA2_CORE_API ListOps {
+  static void teardown(dorn::detail::SharedVectorHeader* h, Reaping& q) noexcept;
+};
 // The library's write access to the elements of a block that a vector holds alone.
 struct ListAccess;
 }  // namespace data2::core::detail
@@ -242,9 +250,9 @@ class SharedVector {
   static void release(Header* h) noexcept {
     if (h && h->count.fetch_sub(1) == 1) {
       // Elements that are tree nodes may hold the last references to further
-      // blocks: those go through the reaper instead of a nested destruction.
+      // blocks: those are queued by reap_block instead of destroyed inside.
       if constexpr (requires { typename T::deferred_destruction; })
-        data2::core::detail::reap_block(h, &destroy);
+        data2::core::detail::reap_block(h, &data2::core::detail::ListOps<T>::teardown);
       else
         destroy(h);
     }
