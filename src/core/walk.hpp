@@ -599,7 +599,9 @@ void push_field(TaskStack<PairTask<K>>& s, D const& a, D const& b) {
 }
 
 template <Pairwise K, class A>
-PairResult<K> pair_composite(A const& a, A const& b, TaskStack<PairTask<K>>& s) {
+// Out of line, so that the dispatch of pair_node stays small and a task
+// saves few registers.
+[[gnu::noinline]] PairResult<K> pair_composite(A const& a, A const& b, TaskStack<PairTask<K>>& s) {
   using F = Fields<A>;
   if constexpr (K == Pairwise::Equal && F::cache == Cache::Inline)
     if (content(a) != content(b)) return false;
