@@ -186,4 +186,31 @@ TEST(AllocationFailure, SubsasgnWithGrowth) {
                                    });
 }
 
+// Assignments that copy only part of the target, or none of it.
+TEST(AllocationFailure, SubsasgnInPlaceOfTheTarget) {
+  Value const target = matrix(2, 3, {1, 2, 3, 4, 5, 6}, "mm");
+  RefArg const colon{RefColon()};
+  struct Case {
+    char const* name;
+    RefArgs subs;
+    Value x;
+  };
+  Case const cases[] = {
+      {"a(:, [1 3]) = x",
+       {colon, RefArg(matrix(1, 2, {1, 3}, "1"))},
+       matrix(2, 2, {0.25, 0.5, 0.75, 1}, "m")},
+      {"a(:) = x", {colon}, matrix(1, 6, {1, 2, 3, 4, 5, 6}, "m")},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const t0 = d2test::fingerprint(target), x0 = d2test::fingerprint(c.x);
+    Value const expected = subsasgn(target, c.subs, c.x);
+    alloc_hook::fail_each_allocation([&] { EXPECT_EQ(subsasgn(target, c.subs, c.x), expected); },
+                                     [&] {
+                                       EXPECT_EQ(d2test::fingerprint(target), t0);
+                                       EXPECT_EQ(d2test::fingerprint(c.x), x0);
+                                     });
+  }
+}
+
 }  // namespace
