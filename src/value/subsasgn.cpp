@@ -99,6 +99,7 @@ void copy_stretch(T const* from, unsigned long n, T* to) noexcept {
 // whose selected positions rise strictly (no list goes back or repeats): one
 // walk in position order writes every element once, the stretches between the
 // selected runs from the target and the runs from r (or its one element).
+// Adjacent runs are joined first, so that whole blocks move at once.
 template <class T>
 lc::Array<T> merged_result(lc::Array<T> const& t, lc::Array<T> const& r, bool one,
                            lc::Indexer const& ix) {
@@ -108,17 +109,24 @@ lc::Array<T> merged_result(lc::Array<T> const& t, lc::Array<T> const& r, bool on
   T* o = out.x();
   T const* kept = t.begin();
   T const* in = r.begin();
-  unsigned long next = 0;  // the first position not yet written
-  ix.for_each_run([&](unsigned long p, unsigned long k) {
-    copy_stretch(kept + next, p - next, o + next);
+  unsigned long first = 0, next = 0;  // the selected run not yet written, [first, next)
+  auto write_run = [&] {
     if (one) {
-      std::fill(o + p, o + p + k, in[0]);
+      std::fill(o + first, o + next, in[0]);
     } else {
-      copy_stretch(in, k, o + p);
-      in += k;
+      copy_stretch(in, next - first, o + first);
+      in += next - first;
+    }
+  };
+  ix.for_each_run([&](unsigned long p, unsigned long k) {
+    if (p != next) {
+      write_run();
+      copy_stretch(kept + next, p - next, o + next);
+      first = p;
     }
     next = p + k;
   });
+  write_run();
   copy_stretch(kept + next, n - next, o + next);
   return out;
 }
