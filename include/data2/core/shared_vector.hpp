@@ -374,7 +374,7 @@ class SharedVector {
         T copy(std::forward<V>(value));  // value may sit in the block that realloc frees
         std::uint64_t const n = p_->size;
         std::size_t const bytes = block_bytes(n + 1);
-        void* raw = std::realloc(p_, bytes);
+        void* raw = regrow(p_, bytes);
         if (!raw) throw std::bad_alloc();
         Header* h = ::new (raw) Header{1, capacity_of(bytes), n + 1};
         ::new (static_cast<void*>(elements(h) + n)) T(std::move(copy));
@@ -384,6 +384,12 @@ class SharedVector {
     }
     size_type const n = size();
     replace(n, n, 1, [&](T* slot, size_type) { ::new (slot) T(std::forward<V>(value)); });
+  }
+  // realloc out of line: the compiler cannot tell that a block another vector
+  // also holds never gets here, and would take that holder's later reads for
+  // uses after free.
+  [[gnu::noinline]] static void* regrow(Header* h, std::size_t bytes) noexcept {
+    return std::realloc(h, bytes);
   }
 };
 
