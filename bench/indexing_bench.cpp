@@ -1,13 +1,15 @@
 // Indexed reference and assignment on a 1000x1000 double array, side by side
 // with hand-written gather/scatter loops on std::vector<double> and, where it
 // has the operation, Eigen's indexed views. Subscripts: (:, 1:500), a random
-// permutation of 1e5 linear positions, and a mask of half the elements.
+// permutation of 1e5 linear positions, and a mask of half the elements. An
+// assignment is also set against its floor: malloc the result and copy into it.
 #include <data2/core/indexing.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -172,6 +174,24 @@ void HandAsgn_Cols(benchmark::State& st) {
   }
 }
 
+// The floor of any assignment that returns a new array: allocate the result
+// and write each of its elements once (here all of them from the target).
+void FloorAsgn_MallocCopy(benchmark::State& st) {
+  Data const& d = data();
+  std::size_t const bytes = d.a.size() * sizeof(double);
+  for (auto _ : st) {
+    void* out = std::malloc(bytes);
+    if (!out) {
+      st.SkipWithError("malloc failed");
+      break;
+    }
+    std::memcpy(out, d.a.data(), bytes);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+    std::free(out);
+  }
+}
+
 void Subsasgn_Perm(benchmark::State& st) {
   Data const& d = data();
   data2::core::RefArgs const subs{d.perm};
@@ -270,6 +290,7 @@ BENCHMARK(Eigen_Perm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Subsref_Mask)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Hand_Mask)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Subsasgn_Cols)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FloorAsgn_MallocCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandAsgn_Cols)->Unit(benchmark::kMicrosecond);
 #ifdef D2_HAVE_EIGEN
 BENCHMARK(EigenAsgn_Cols)->Unit(benchmark::kMicrosecond);

@@ -1,3 +1,5 @@
+// Indexed assignment: subscripts to positions, the result's size and its
+// checks, and the writing of the result from the target and the assigned value.
 #include "subscripts.hpp"
 
 #include <data2/core/convert.hpp>
@@ -80,6 +82,62 @@ lc::Array<T> result_array(lc::Array<T> const& t, lc::ArraySize const& size) {
     in += n;
   });
   return out;
+}
+
+// Copies n elements; short stretches in a plain loop, where a call would cost
+// more than the copy.
+template <class T>
+void copy_stretch(T const* from, unsigned long n, T* to) noexcept {
+  if (n < 16) {
+    for (unsigned long k = 0; k < n; ++k) to[k] = from[k];
+  } else {
+    std::memcpy(to, from, n * sizeof(T));
+  }
+}
+
+// The result of an assignment by dimension that keeps the target's size and
+// whose selected positions rise strictly (no list goes back or repeats): one
+// walk in position order writes every element once, the stretches between the
+// selected runs from the target and the runs from r (or its one element).
+// Adjacent runs are joined first, so that whole blocks move at once.
+template <class T>
+lc::Array<T> merged_result(lc::Array<T> const& t, lc::Array<T> const& r, bool one,
+                           lc::Indexer const& ix) {
+  unsigned long const n = t.size().numElements();
+  lc::Array<T> out(t.size(), lc::no_init);
+  if (n == 0) return out;
+  T* o = out.x();
+  T const* kept = t.begin();
+  T const* in = r.begin();
+  unsigned long first = 0, next = 0;  // the selected run not yet written, [first, next)
+  auto write_run = [&] {
+    if (one) {
+      std::fill(o + first, o + next, in[0]);
+    } else {
+      copy_stretch(in, next - first, o + first);
+      in += next - first;
+    }
+  };
+  ix.for_each_run([&](unsigned long p, unsigned long k) {
+    if (p != next) {
+      write_run();
+      copy_stretch(kept + next, p - next, o + next);
+      first = p;
+    }
+    next = p + k;
+  });
+  write_run();
+  copy_stretch(kept + next, n - next, o + next);
+  return out;
+}
+
+// Whether the positions of a subscript rise strictly: a colon's do.
+bool rising(Positions const& p) noexcept {
+  if (p.colon) return true;
+  unsigned long const* q = p.begin();
+  for (unsigned long i = 1; i < p.count; ++i)
+    if (q[i] <= q[i - 1]) return false;
+  return true;
 }
 
 enum class Write { Colon, ColonOne, List, ListOne, Dim, DimOne };
@@ -200,13 +258,22 @@ Value subsasgn(Value const& target, RefArgs const& subscripts, Value const& assi
       msg::raise(msg::ref::SubsassignDimMismatch());
   }
 
+  // Only what the writes leave alone is copied from the target: nothing under
+  // a single colon, the stretches between the runs of a rising selection that
+  // starts with a colon. Other selections copy the whole target and write over it.
+  bool const same_size = size == S;
+  bool const covers_all = n == 1 && subs[0].colon;
+  bool const merge =
+      n > 1 && same_size && subs[0].colon && std::all_of(subs.begin(), subs.end(), rising);
+
   Value const r = convert(assigned, target.unit(), linear_affine::AFFINE);
   ValueData out = visit(
       [&](auto const& t) -> ValueData {
         using E = typename std::decay_t<decltype(t)>::value_type;
         lc::Array<E> const rr =
             visit([](auto const& a) -> lc::Array<E> { return elements_as<E>(a); }, r.data());
-        lc::Array<E> res = result_array(t, size);
+        if (merge) return merged_result(t, rr, w == Write::DimOne, *ix);
+        lc::Array<E> res = covers_all ? lc::Array<E>(S, lc::no_init) : result_array(t, size);
         write(res, rr, w, subs[0], ix ? &*ix : nullptr);
         return res;
       },

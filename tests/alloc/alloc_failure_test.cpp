@@ -69,6 +69,34 @@ TEST(AllocationFailure, SharedVectorEdits) {
   }
 }
 
+// Elements that move as bytes grow a private block in place; a failed growth
+// keeps the old block and content, private or shared.
+TEST(AllocationFailure, SharedVectorGrowthOfPlainElements) {
+  using Words = dorn::SharedVector<std::int64_t>;
+  for (bool const shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "private");
+    Words v{1, 2, 3};
+    while (v.size() < v.capacity()) v.push_back(static_cast<std::int64_t>(v.size()) + 1);
+    Words const other = shared ? v : Words();
+    std::vector<std::int64_t> const before(v.begin(), v.end());
+    std::int64_t const* block = v.begin();
+    std::size_t const n = alloc_hook::fail_each_allocation(
+        [&] {
+          v.push_back(v.front());
+          EXPECT_EQ(v.back(), 1);
+          alloc_hook::Pause pause;
+          v = shared ? other : Words(before.begin(), before.end());
+          block = v.begin();
+        },
+        [&] {
+          EXPECT_EQ(std::vector<std::int64_t>(v.begin(), v.end()), before);
+          EXPECT_EQ(v.begin(), block);
+          EXPECT_EQ(v.capacity(), before.size());
+        });
+    EXPECT_EQ(n, 1u);
+  }
+}
+
 TEST(AllocationFailure, UnitText) {
   std::string const t = "kg*m^2/(s^2*A)";
   alloc_hook::fail_each_allocation(
@@ -156,6 +184,33 @@ TEST(AllocationFailure, SubsasgnWithGrowth) {
                                      EXPECT_EQ(d2test::fingerprint(target), t0);
                                      EXPECT_EQ(d2test::fingerprint(x), x0);
                                    });
+}
+
+// Assignments that copy only part of the target, or none of it.
+TEST(AllocationFailure, SubsasgnInPlaceOfTheTarget) {
+  Value const target = matrix(2, 3, {1, 2, 3, 4, 5, 6}, "mm");
+  RefArg const colon{RefColon()};
+  struct Case {
+    char const* name;
+    RefArgs subs;
+    Value x;
+  };
+  Case const cases[] = {
+      {"a(:, [1 3]) = x",
+       {colon, RefArg(matrix(1, 2, {1, 3}, "1"))},
+       matrix(2, 2, {0.25, 0.5, 0.75, 1}, "m")},
+      {"a(:) = x", {colon}, matrix(1, 6, {1, 2, 3, 4, 5, 6}, "m")},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const t0 = d2test::fingerprint(target), x0 = d2test::fingerprint(c.x);
+    Value const expected = subsasgn(target, c.subs, c.x);
+    alloc_hook::fail_each_allocation([&] { EXPECT_EQ(subsasgn(target, c.subs, c.x), expected); },
+                                     [&] {
+                                       EXPECT_EQ(d2test::fingerprint(target), t0);
+                                       EXPECT_EQ(d2test::fingerprint(c.x), x0);
+                                     });
+  }
 }
 
 }  // namespace

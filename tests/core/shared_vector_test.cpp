@@ -425,6 +425,13 @@ TYPED_TEST(SharedVectorElements, LastHolderDestroysTheElements) {
   EXPECT_EQ(Counters::live, live);
 }
 
+// A trivially copyable element of Bytes bytes.
+template <std::size_t Bytes>
+struct Plain {
+  std::int64_t words[Bytes / 8];
+  friend bool operator==(Plain const&, Plain const&) = default;
+};
+
 // The capacities of a vector that grows one element at a time: the block's
 // byte size is the next power of two of 24 + n * sizeof(T).
 TEST(SharedVector, CapacitySequence) {
@@ -441,12 +448,20 @@ TEST(SharedVector, CapacitySequence) {
     }
     return seen;
   };
+  // Elements that move as bytes grow their private block in place where the
+  // heap allows; the capacities are the same.
   std::vector<Case> const cases{
       {"40-byte",
        [&] { return capacities(dorn::SharedVector<Counted<40>>(), Counted<40>(1), 102); },
        {1, 2, 5, 12, 25, 50, 101, 204}},
       {"8-byte",
        [&] { return capacities(dorn::SharedVector<Counted<8>>(), Counted<8>(1), 62); },
+       {1, 5, 13, 29, 61, 125}},
+      {"40-byte, trivially copyable",
+       [&] { return capacities(dorn::SharedVector<Plain<40>>(), Plain<40>{{1}}, 102); },
+       {1, 2, 5, 12, 25, 50, 101, 204}},
+      {"8-byte, trivially copyable",
+       [&] { return capacities(dorn::SharedVector<Plain<8>>(), Plain<8>{{1}}, 62); },
        {1, 5, 13, 29, 61, 125}},
   };
   for (auto const& c : cases) {
@@ -543,8 +558,40 @@ TEST(SharedVector, CopyNeverSeesAChange) {
   EXPECT_EQ(std::vector<int>(b.begin(), b.end()), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-// Inserting an element of the vector itself stays valid across a reallocation.
+// Growing one element at a time keeps every element, whether the block is
+// private (grown in place where the heap allows) or shared at the moment of
+// growth (copied, the other holder keeping its elements).
+TEST(SharedVector, GrowthKeepsTheElements) {
+  using V = dorn::SharedVector<Plain<40>>;
+  V v;
+  std::vector<V> snapshots;  // shares the block at some growths
+  for (std::int64_t i = 0; i < 5000; ++i) {
+    if (v.size() == v.capacity() && i % 2 == 0) snapshots.push_back(v);
+    v.push_back(Plain<40>{{i, -i, i, -i, i}});
+  }
+  ASSERT_EQ(v.size(), 5000u);
+  for (std::int64_t i = 0; i < 5000; ++i)
+    ASSERT_EQ(v[static_cast<std::size_t>(i)], (Plain<40>{{i, -i, i, -i, i}})) << i;
+  for (V const& s : snapshots) {
+    EXPECT_EQ(s.size(), s.capacity());
+    for (std::size_t i = 0; i < s.size(); ++i)
+      ASSERT_EQ(s[i].words[0], static_cast<std::int64_t>(i));
+  }
+}
+
+// Inserting an element of the vector itself stays valid across a reallocation,
+// also where growing the block in place frees the old one.
 TEST(SharedVector, ValueFromInsideTheVector) {
+  {
+    dorn::SharedVector<std::int64_t> v{1, 2};
+    for (std::int64_t i = 3; v.size() < v.capacity(); ++i) v.push_back(i);
+    std::size_t const n = v.size();
+    v.push_back(v.front());  // grows the block
+    while (v.size() < v.capacity()) v.push_back(0);
+    v.push_back(v[1]);  // grows it again
+    EXPECT_EQ(v[n], 1);
+    EXPECT_EQ(v.back(), 2);
+  }
   dorn::SharedVector<std::string> v{"a", "b"};
   while (v.size() < v.capacity()) v.push_back("c");
   std::size_t const n = v.size();

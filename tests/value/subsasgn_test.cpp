@@ -129,6 +129,50 @@ TEST(Subsasgn, WritesAndGrows) {
        scalar(0),
        {2, 2, 2},
        {1, 2, 3, 4, 5, 6, 0, 8}},
+      // A leading colon: rising lists keep the untouched stretches of the
+      // target, falling or repeated ones write in subscript order all the same.
+      {"columns through a colon",
+       val(iota({2, 3})),
+       {colon(), row({1, 3})},
+       dbl({2, 2}, {7, 8, 9, 10}),
+       {2, 3},
+       {7, 8, 3, 4, 9, 10}},
+      {"column through a colon, scalar",
+       val(iota({3, 3})),
+       {colon(), at(2)},
+       scalar(0),
+       {3, 3},
+       {1, 2, 3, 0, 0, 0, 7, 8, 9}},
+      {"falling columns",
+       val(iota({2, 3})),
+       {colon(), row({3, 1})},
+       dbl({2, 2}, {7, 8, 9, 10}),
+       {2, 3},
+       {9, 10, 3, 4, 7, 8}},
+      {"repeated columns",
+       val(iota({2, 3})),
+       {colon(), row({2, 2})},
+       dbl({2, 2}, {7, 8, 9, 10}),
+       {2, 3},
+       {1, 2, 9, 10, 5, 6}},
+      {"colons over everything",
+       val(iota({2, 2})),
+       {colon(), colon()},
+       dbl({2, 2}, {5, 6, 7, 8}),
+       {2, 2},
+       {5, 6, 7, 8}},
+      {"colon, folded last subscript",
+       val(iota({2, 2, 2})),
+       {colon(), at(3)},
+       dbl({2, 1}, {70, 80}),
+       {2, 2, 2},
+       {1, 2, 3, 4, 70, 80, 7, 8}},
+      {"colon, empty list",
+       val(iota({2, 2})),
+       {colon(), idx({0, 0}, {})},
+       dbl({0, 0}, {}),
+       {2, 2},
+       {1, 2, 3, 4}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,6 +337,75 @@ TEST(Subsasgn, LongDoubleListsAgreeWithIndexElements) {
         EXPECT_TRUE(byDouble == byIndex);
         EXPECT_EQ(extents(byDouble), extents(byIndex));
       }
+    }
+  }
+}
+
+// Assignments by dimension without growth, checked against writing the
+// selection over a copy of the target position by position. The targets have
+// short and long first extents (stretches copied one by one and at once).
+TEST(Subsasgn, ByDimensionAgreesWithWritingOverACopy) {
+  struct Case {
+    char const* name;
+    std::vector<unsigned long> dims;
+    // One-based positions per subscript; empty stands for a colon.
+    std::vector<std::vector<double>> subs;
+  };
+  Case const cases[] = {
+      {"columns", {20, 6}, {{}, {2, 3, 5}}},
+      {"first and last column", {20, 6}, {{}, {1, 6}}},
+      {"all columns listed", {20, 6}, {{}, {1, 2, 3, 4, 5, 6}}},
+      {"falling columns", {20, 6}, {{}, {5, 2}}},
+      {"repeated column", {20, 6}, {{}, {3, 3}}},
+      {"rows, then a colon", {20, 6}, {{2, 3, 17}, {}}},
+      {"pages", {20, 6, 3}, {{}, {2, 4}, {1, 3}}},
+      {"one column of the last page", {20, 6, 3}, {{}, {6}, {3}}},
+      {"a whole page", {20, 6, 3}, {{}, {}, {2}}},
+      {"folded last subscript", {20, 6, 3}, {{}, {2, 7, 18}}},
+      {"short columns", {3, 7}, {{}, {1, 2, 4, 7}}},
+      {"single rows", {1, 9}, {{}, {2, 3, 8}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t const n = c.subs.size();
+    lc::ArraySize const size(c.dims.data(), c.dims.size());
+    lc::Array<double> t(size);
+    for (unsigned long i = 0; i < size.numElements(); ++i) t.x()[i] = double(i + 1);
+    // Zero-based positions, the stride and the span of each subscript.
+    std::vector<std::vector<unsigned long>> pos(n);
+    std::vector<unsigned long> stride(n, 1);
+    RefArgs subs;
+    for (std::size_t k = 0; k < n; ++k) {
+      unsigned long span = 1;
+      for (std::size_t d = k; d < (k + 1 == n ? c.dims.size() : k + 1); ++d) span *= c.dims[d];
+      if (k > 0) stride[k] = stride[k - 1] * c.dims[k - 1];
+      if (c.subs[k].empty()) {
+        for (unsigned long p = 0; p < span; ++p) pos[k].push_back(p);
+        subs.push_back(colon());
+      } else {
+        for (double v : c.subs[k]) pos[k].push_back(static_cast<unsigned long>(v) - 1);
+        subs.push_back(row(c.subs[k]));
+      }
+    }
+    std::vector<unsigned long> sel;
+    unsigned long count = 1;
+    for (auto const& p : pos) sel.push_back(p.size()), count *= p.size();
+    lc::Array<double> many(lc::ArraySize(sel.data(), sel.size()));
+    for (unsigned long i = 0; i < count; ++i) many.x()[i] = -double(i + 1);
+
+    for (bool const one : {false, true}) {
+      SCOPED_TRACE(one ? "one element" : "element by element");
+      std::vector<double> expected(t.begin(), t.end());
+      std::vector<std::size_t> at(n, 0);  // odometer over the subscripts, first fastest
+      for (unsigned long i = 0; i < count; ++i) {
+        unsigned long q = 0;
+        for (std::size_t k = 0; k < n; ++k) q += pos[k][at[k]] * stride[k];
+        expected[q] = one ? 5.5 : many.x()[i];
+        for (std::size_t k = 0; k < n && ++at[k] == pos[k].size(); ++k) at[k] = 0;
+      }
+      Value const r = subsasgn(val(t), subs, one ? scalar(5.5) : val(many));
+      EXPECT_EQ(extents(r), c.dims);
+      EXPECT_EQ(elements<double>(r), expected);
     }
   }
 }

@@ -267,9 +267,16 @@ class SharedVector {
     std::free(h);
   }
 
-  // A block for n elements: the smallest power of two of bytes that holds the
-  // header and n slots; the capacity is every whole slot that fits.
+  // A block for n elements, of block_bytes(n).
   static Header* allocate(size_type n) {
+    std::size_t const bytes = block_bytes(n);
+    void* raw = std::malloc(bytes);
+    if (!raw) throw std::bad_alloc();
+    return ::new (raw) Header{1, capacity_of(bytes), 0};
+  }
+  // The smallest power of two of bytes that holds the header and n slots;
+  // std::bad_alloc when that does not fit in a size.
+  static std::size_t block_bytes(size_type n) {
     static_assert(alignof(T) <= alignof(Header), "element slots follow a 24-byte header");
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     if (n > (max - kHeaderBytes) / sizeof(T)) throw std::bad_alloc();
@@ -277,9 +284,11 @@ class SharedVector {
     if (bytes > (std::uint64_t{1} << 63)) throw std::bad_alloc();
     bytes = std::bit_ceil(bytes);
     if (bytes > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
-    void* raw = std::malloc(static_cast<std::size_t>(bytes));
-    if (!raw) throw std::bad_alloc();
-    return ::new (raw) Header{1, (bytes - kHeaderBytes) / sizeof(T), 0};
+    return static_cast<std::size_t>(bytes);
+  }
+  // Every whole slot that fits behind the header.
+  static std::uint64_t capacity_of(std::size_t bytes) noexcept {
+    return (bytes - kHeaderBytes) / sizeof(T);
   }
 
   // Constructs n elements at the end of the block h (which has room for them)
@@ -364,8 +373,31 @@ class SharedVector {
 
   template <class V>
   void append_slow(V&& value) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      // A full private block of elements that move as bytes grows with
+      // realloc: the heap can often extend it where it stands or remap its
+      // pages, where a new block would copy every element and fault in fresh
+      // pages. On failure the old block is left as it was.
+      if (p_ && p_->count.load(std::memory_order_acquire) == 1) {
+        T copy(std::forward<V>(value));  // value may sit in the block that realloc frees
+        std::uint64_t const n = p_->size;
+        std::size_t const bytes = block_bytes(n + 1);
+        void* raw = regrow(p_, bytes);
+        if (!raw) throw std::bad_alloc();
+        Header* h = ::new (raw) Header{1, capacity_of(bytes), n + 1};
+        ::new (static_cast<void*>(elements(h) + n)) T(std::move(copy));
+        p_ = h;
+        return;
+      }
+    }
     size_type const n = size();
     replace(n, n, 1, [&](T* slot, size_type) { ::new (slot) T(std::forward<V>(value)); });
+  }
+  // realloc out of line: the compiler cannot tell that a block another vector
+  // also holds never gets here, and would take that holder's later reads for
+  // uses after free.
+  [[gnu::noinline]] static void* regrow(Header* h, std::size_t bytes) noexcept {
+    return std::realloc(h, bytes);
   }
 };
 
