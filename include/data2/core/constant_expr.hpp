@@ -369,8 +369,8 @@ DATA2_CORE_API ColonLength operands(ColonLength const& e, ConstantExprs const& c
 /// @name Node protocol of ConstantExpr
 /// @{
 
-/// Identity. compare gives 0 equal, 1 less, 2 greater, and 3 when a double is
-/// NaN on exactly one side somewhere below; the 3 is passed up unchanged.
+/// The node protocol: compare gives 0 equal, 1 less, 2 greater, and 3 when a
+/// double is NaN on exactly one side somewhere below; the 3 is passed up unchanged.
 /// Alternatives order by id, then by their fields in order; the fingerprint
 /// is the 8-byte id, then the fields' bytes.
 DATA2_CORE_API std::uint8_t compare(ConstantExpr const& a, ConstantExpr const& b);
@@ -381,9 +381,9 @@ DATA2_CORE_API void strip_annotation_inplace(ConstantExpr& e);
 DATA2_CORE_API bool equal_ignore_annotation(ConstantExpr const& a, ConstantExpr const& b);
 /// @}
 
-/// Text. output writes e in a context of binding level precedence (2^64 - 1 at
-/// the top) at operand slot position; operator<< is the top-level form. The
-/// text is for people: nothing reads it back. Numbers in it are plain decimal
+/// Writes e in a context of binding level precedence (2^64 - 1 at the top) at
+/// operand slot position; operator<< is the top-level form. The text is for
+/// people: nothing reads it back. Numbers in it are plain decimal
 /// whatever the locale and the stream's flags.
 /// @param os the stream written to
 /// @param e the expression
