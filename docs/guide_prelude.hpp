@@ -4,9 +4,11 @@
 
 #include <cassert>
 #include <cstdint>
-#include <iostream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_set>
+#include <variant>
 #include <vector>
