@@ -1,7 +1,8 @@
 # Fails when the usage example that opens a public header is not held, line for
 # line, by the test that compiles and runs the examples. A header's example is
-# the first run of lines indented by three blanks ("//   ...") in its opening
-# comment; lines are compared with runs of blanks taken as one.
+# the first run of lines indented by three blanks ("//   ..." or, in a
+# documentation comment, "///   ...") in its opening comment; lines are
+# compared with runs of blanks taken as one.
 #   cmake -DROOT=<source dir> -DGENERATED=<generated include dir> -DTEST=<test file> -P ...
 cmake_minimum_required(VERSION 3.25)
 
@@ -38,7 +39,7 @@ foreach(header ${headers})
     continue()
   endif()
   file(READ ${header} header_text)
-  # The run of "//   " lines is found before blanks are collapsed.
+  # The run of "//   " or "///   " lines is found before blanks are collapsed.
   string(REPLACE ";" "<semicolon>" header_text "${header_text}")
   string(REPLACE "[" "<open>" header_text "${header_text}")
   string(REPLACE "]" "<close>" header_text "${header_text}")
@@ -48,8 +49,8 @@ foreach(header ${headers})
     if(NOT line MATCHES "^//")
       break()
     endif()
-    if(line MATCHES "^//   ")
-      string(REGEX REPLACE "^//" "" code "${line}")
+    if(line MATCHES "^///?   ")
+      string(REGEX REPLACE "^///?" "" code "${line}")
       string(REGEX REPLACE "[ \t]+" " " code "${code}")
       string(STRIP "${code}" code)
       list(APPEND example "${code}")

@@ -1,9 +1,12 @@
-// data2::core: every public header of the library, for callers that use
-// several families at once.
-//
-//   #include <data2/core.hpp>
-//   data2::core::Expr e = data2::core::parse_expr("a * 2");
-//   std::string text = data2::core::to_string(e);   // "a * 2"
+/// data2::core: every public header of the library, for callers that use
+/// several families at once.
+///
+/// @code
+///   #include <data2/core.hpp>
+///   data2::core::Expr e = data2::core::parse_expr("a * 2");
+///   std::string text = data2::core::to_string(e);   // "a * 2"
+/// @endcode
+/// @file
 #pragma once
 
 #include <data2/core/family.hpp>

@@ -219,7 +219,8 @@ TEST(HeaderExamples, Record) {
 
 TEST(HeaderExamples, Expr) {
   data2::core::VarExpr x(data2::core::VarEntry(data2::core::identifier("x"), boost::none));
-  data2::core::Expr sum = data2::core::OpExpr(data2::core::op::ADD, x, data2::core::number_string("1"));
+  data2::core::Expr sum =
+      data2::core::OpExpr(data2::core::op::ADD, x, data2::core::number_string("1"));
   std::uint64_t h = hash_value(sum);                            // caches fill on the way
   std::size_t n = get<data2::core::OpExpr>(sum).operands().size();   // 2
   EXPECT_EQ(n, 2u);
@@ -256,7 +257,8 @@ TEST(HeaderExamples, TypeExpr) {
 }
 
 TEST(HeaderExamples, UnitExpr) {
-  data2::core::UnitExpr u1 = data2::core::UnitOf(data2::core::ArgSpec(data2::core::ArgIndex(1)));
+  data2::core::UnitExpr u1 =
+      data2::core::UnitOf(data2::core::ArgSpec(data2::core::ArgIndex(1)));
   data2::core::UnitExpr speed = data2::core::UnitQuotient(u1, data2::core::TimeUnit());
   std::ostringstream os;
   os << speed;   // unit{$1} / time_unit{}

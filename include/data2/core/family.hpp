@@ -1,13 +1,16 @@
-// A node family: a closed, ordered list of alternatives, one of which a node
-// holds at a time together with its zero-based index. The list is declared
-// once and drives the storage, the index of each alternative and every
-// dispatch on it, so that no operation can forget an alternative: a visit
-// must handle all of them or fail to compile.
-//
-//   struct Shape : data2::core::Family<Shape, data2::core::Alternatives<Circle, Square>> {
-//     using Family::Family;   // Shape(Circle), Shape(Square)
-//   };
-//   double area = visit([](auto const& s) { return s.area(); }, shape);
+/// A node family: a closed, ordered list of alternatives, one of which a node
+/// holds at a time together with its zero-based index. The list is declared
+/// once and drives the storage, the index of each alternative and every
+/// dispatch on it, so that no operation can forget an alternative: a visit
+/// must handle all of them or fail to compile.
+///
+/// @code
+///   struct Shape : data2::core::Family<Shape, data2::core::Alternatives<Circle, Square>> {
+///     using Family::Family;   // Shape(Circle), Shape(Square)
+///   };
+///   double area = visit([](auto const& s) { return s.area(); }, shape);
+/// @endcode
+/// @file
 #pragma once
 
 #include <algorithm>
@@ -24,11 +27,16 @@
 
 namespace data2::core {
 
+/// The ordered list of a family's alternatives; the position in the list is
+/// the alternative's index.
 template <class... Ts>
 struct Alternatives {
+  /// The number of alternatives.
   static constexpr std::size_t size = sizeof...(Ts);
+  /// The alternative of index 0.
   using first = std::tuple_element_t<0, std::tuple<Ts...>>;
 
+  /// The index of T, or size when T is not in the list.
   template <class T>
   static constexpr std::uint64_t index_of = [] {
     constexpr bool hits[] = {std::is_same_v<T, Ts>...};
@@ -37,19 +45,23 @@ struct Alternatives {
     return i;
   }();
 
+  /// Whether T is one of the alternatives.
   template <class T>
   static constexpr bool contains = index_of<T> < sizeof...(Ts);
 
-  // Raw storage for exactly one alternative, sized and aligned for the largest.
+  /// Raw storage for exactly one alternative, sized and aligned for the largest.
   struct alignas(Ts...) Storage {
+    /// The bytes as the alternative T that was constructed in them.
     template <class T>
     T* as() noexcept {
       return std::launder(reinterpret_cast<T*>(bytes));
     }
+    /// @copydoc as()
     template <class T>
     T const* as() const noexcept {
       return std::launder(reinterpret_cast<T const*>(bytes));
     }
+    /// Room for the largest alternative.
     unsigned char bytes[std::max({sizeof(Ts)...})];
   };
 };
@@ -116,9 +128,9 @@ template <class R, class... Ts, class F>
 
 }  // namespace detail
 
-// Calls f(std::type_identity<T>{}) for the alternative T numbered index; an
-// index outside the list throws std::logic_error(what). One switch, so that
-// each alternative's work is inlined behind a jump table.
+/// Calls f(std::type_identity<T>{}) for the alternative T numbered index; an
+/// index outside the list throws std::logic_error(what). One switch, so that
+/// each alternative's work is inlined behind a jump table.
 template <class R, class... Ts, class F>
 [[gnu::always_inline]] inline R dispatch(Alternatives<Ts...>, std::uint64_t index, char const* what,
                                          F&& f) {
@@ -129,44 +141,47 @@ template <class R, class... Ts, class F>
 template <class Derived, class Alts>
 class Family;
 
-// The base of every node family. It holds the index (an unsigned 64-bit
-// integer beside the payload) and the payload, copies and moves through the
-// list ("bad visit" for an index outside it), and destroys nothing for such
-// an index.
+/// The base of every node family. It holds the index (an unsigned 64-bit
+/// integer beside the payload) and the payload, copies and moves through the
+/// list ("bad visit" for an index outside it), and destroys nothing for such
+/// an index.
 template <class Derived, class... Ts>
 class Family<Derived, Alternatives<Ts...>> {
  public:
+  /// The family's list of alternatives.
   using Alternatives = core::Alternatives<Ts...>;
-  // A dead block of a family's nodes is torn down by a loop that destroys
-  // trees of any depth without recursing (reap_block, shared_vector.hpp).
+  /// A dead block of a family's nodes is torn down by a loop that destroys
+  /// trees of any depth without recursing (reap_block, shared_vector.hpp).
   using deferred_destruction = void;
 
-  // One converting constructor per alternative: the alternative by value,
-  // moved in.
+  /// One converting constructor per alternative: the alternative by value,
+  /// moved in.
   template <class T>
   requires(Alternatives::template contains<T>) Family(T alt)
   noexcept(std::is_nothrow_move_constructible_v<T>) : index_(Alternatives::template index_of<T>) {
     ::new (storage_.bytes) T(std::move(alt));
   }
+  /// Copies the alternative; "bad visit" for an index outside the list.
   Family(Family const& o) : index_(o.index_) {
     dispatch<void>(Alternatives{}, index_, detail::kBadVisit, [&](auto t) {
       using T = typename decltype(t)::type;
       ::new (storage_.bytes) T(*o.storage_.template as<T>());
     });
   }
-  // A moved-from node keeps its index but owns nothing; it may only be
-  // destroyed or assigned.
+  /// A moved-from node keeps its index but owns nothing; it may only be
+  /// destroyed or assigned.
   Family(Family&& o) : index_(o.index_) {
     dispatch<void>(Alternatives{}, index_, detail::kBadVisit, [&](auto t) {
       using T = typename decltype(t)::type;
       ::new (storage_.bytes) T(std::move(*o.storage_.template as<T>()));
     });
   }
-  // By value: the parameter is the copy, and the contents are exchanged.
+  /// By value: the parameter is the copy, and the contents are exchanged.
   Family& operator=(Family o) {
     swap(*this, o);
     return *this;
   }
+  /// Releases the payload; nothing for an index outside the list.
   ~Family() {
     if (index_ >= Alternatives::size) return;
     dispatch<void>(Alternatives{}, index_, detail::kInvalidVisit, [&](auto t) {
@@ -175,6 +190,7 @@ class Family<Derived, Alternatives<Ts...>> {
     });
   }
 
+  /// Exchanges two nodes; "bad visit" when either index is outside the list.
   // Checked up front: a failure half-way would leave a destroyed payload.
   friend void swap(Family& a, Family& b) {
     if (a.index_ >= Alternatives::size || b.index_ >= Alternatives::size)
@@ -187,7 +203,7 @@ class Family<Derived, Alternatives<Ts...>> {
     ::new (&b) Family(std::move(t));
   }
 
-  // The alternative index.
+  /// The alternative index.
   std::uint64_t id() const noexcept { return index_; }
 
  private:
@@ -200,13 +216,14 @@ class Family<Derived, Alternatives<Ts...>> {
   typename Alternatives::Storage storage_;
 };
 
+/// A type derived from its own Family base.
 template <class N>
 concept NodeFamily = requires {
   typename N::Alternatives;
 }
 &&std::is_base_of_v<Family<N, typename N::Alternatives>, N>;
 
-// The alternative T, or null when n holds another one (or n is null).
+/// The alternative T, or null when n holds another one (or n is null).
 template <class T, class N>
 T const* get_if(N const* n) noexcept {
   static_assert(NodeFamily<N> && N::Alternatives::template contains<T>);
@@ -216,16 +233,16 @@ T const* get_if(N const* n) noexcept {
                                                                  : nullptr;
 }
 
-// The alternative T; another one throws dorn::BadGet.
+/// The alternative T; another one throws dorn::BadGet.
 template <class T, NodeFamily N>
 T const& get(N const& n) {
   if (auto const* p = get_if<T>(&n)) return *p;
   throw dorn::BadGet(typeid(T).name());
 }
 
-// f(alternative const&) for the alternative that n holds; an index out of
-// range throws std::logic_error "invalid visit". f must accept every
-// alternative.
+/// f(alternative const&) for the alternative that n holds; an index out of
+/// range throws std::logic_error "invalid visit". f must accept every
+/// alternative.
 template <class F, NodeFamily N>
 decltype(auto) visit(F&& f, N const& n) {
   using R = decltype(f(std::declval<typename N::Alternatives::first const&>()));

@@ -1,11 +1,14 @@
-// The operators of the expression language and their table: binding level,
-// operand count, host-language function name, printing template and token.
-// Precedence 1 binds tightest; the printer and the parser both read this table.
-//
-//   auto n = data2::core::op::arity(data2::core::op::COLON3);               // 3
-//   std::string const& t = data2::core::op::text(data2::core::op::DOTMUL);  // ".*"
-//   std::ostringstream os;
-//   os << data2::core::op::DOTPOWER;                                        // "dotpower"
+/// The operators of the expression language and their table: binding level,
+/// operand count, host-language function name, printing template and token.
+/// Precedence 1 binds tightest; the printer and the parser both read this table.
+///
+/// @code
+///   auto n = data2::core::op::arity(data2::core::op::COLON3);               // 3
+///   std::string const& t = data2::core::op::text(data2::core::op::DOTMUL);  // ".*"
+///   std::ostringstream os;
+///   os << data2::core::op::DOTPOWER;                                        // "dotpower"
+/// @endcode
+/// @file
 #pragma once
 
 #include <data2/core/export.hpp>
@@ -16,10 +19,10 @@
 #include <iosfwd>
 #include <string>
 
-// The table, one row per operator in id order: enumerator, host-language
-// function ("" for none), printing template, precedence, arity. The
-// enumeration, the count and every derived table are made from these rows,
-// so an operator is added here and nowhere else.
+/// The table, one row per operator in id order: enumerator, host-language
+/// function ("" for none), printing template, precedence, arity. The
+/// enumeration, the count and every derived table are made from these rows,
+/// so an operator is added here and nowhere else.
 #define DATA2_CORE_OPERATOR_TABLE(X)       \
   X(POWER, "mpower", "%0^%1", 1, 2)        \
   X(DOTPOWER, "power", "%0.^%1", 1, 2)     \
@@ -51,41 +54,47 @@
 
 namespace data2::core::op {
 
-// Stored as a signed 32-bit integer; operator>> stores -1 for a word that
-// names no operator, so callers test for it.
 #define DATA2_CORE_OPERATOR_ENUMERATOR(name, ...) name,
+/// The operators, one enumerator per row of DATA2_CORE_OPERATOR_TABLE, POWER (0)
+/// to OROR (26). Stored as a signed 32-bit integer; operator>> stores -1 for a
+/// word that names no operator, so callers test for it.
 enum Id : std::int32_t { DATA2_CORE_OPERATOR_TABLE(DATA2_CORE_OPERATOR_ENUMERATOR) };
 #undef DATA2_CORE_OPERATOR_ENUMERATOR
 
-// The number of operators, one per row of the table; valid ids are 0 to count - 1.
 #define DATA2_CORE_OPERATOR_PLUS_ONE(...) +1
+/// The number of operators, one per row of the table; valid ids are 0 to count - 1.
 inline constexpr std::int32_t count = 0 DATA2_CORE_OPERATOR_TABLE(DATA2_CORE_OPERATOR_PLUS_ONE);
 #undef DATA2_CORE_OPERATOR_PLUS_ONE
 
-// Where the operator's token stands, read from its template: before the one
-// operand (prefix), after it (postfix), or between the operands (infix,
-// COLON3's two colons included).
+/// Where the operator's token stands, read from its template: before the one
+/// operand (prefix), after it (postfix), or between the operands (infix,
+/// COLON3's two colons included).
 enum class Fixity : std::uint8_t { PREFIX, POSTFIX, INFIX };
 
 // Every function below takes one of the 27 ids; another value throws
 // std::out_of_range rather than reading outside the tables.
+
+/// The number of operands: 1, 2, or 3 for COLON3. std::out_of_range for an id
+/// outside the 27.
 DATA2_CORE_API unsigned long arity(Id id);
+/// The binding level: 1 binds tightest (^, the transposes), 10 loosest (||).
+/// std::out_of_range for an id outside the 27.
 DATA2_CORE_API unsigned long precedence(Id id);
-// One more than the loosest level (11).
+/// One more than the loosest level (11).
 DATA2_CORE_API unsigned long max_precedence();
-// The host language's function for the operator; empty for ANDAND and OROR.
+/// The host language's function for the operator; empty for ANDAND and OROR.
 DATA2_CORE_API boost::optional<dorn::ZelId> const& zel_name(Id id);
-// The printing template: "%0", "%1", "%2" mark the operand places.
+/// The printing template: "%0", "%1", "%2" mark the operand places.
 DATA2_CORE_API std::string const& format(Id id);
-// The operator token, taken from the template.
+/// The operator token, taken from the template.
 DATA2_CORE_API std::string const& text(Id id);
-// Prefix, postfix or infix, taken from the template.
+/// Prefix, postfix or infix, taken from the template.
 DATA2_CORE_API Fixity fixity(Id id);
 
-// Writes the lower-case enumerator name ("dotpower").
+/// Writes the lower-case enumerator name ("dotpower").
 DATA2_CORE_API std::ostream& operator<<(std::ostream& os, Id const& id);
-// Reads one word; an unknown word stores -1 and leaves the stream state as the
-// word extraction left it (it does not fail the stream).
+/// Reads one word; an unknown word stores -1 and leaves the stream state as the
+/// word extraction left it (it does not fail the stream).
 DATA2_CORE_API std::istream& operator>>(std::istream& is, Id& id);
 
 }  // namespace data2::core::op

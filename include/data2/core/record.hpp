@@ -1,12 +1,17 @@
-// The one shared-record handle of the library. A record is an immutable heap
-// object whose head holds an atomic reference count (1 when made) and a
-// cached hash (0 until known); every handle to it is one pointer. Copies share
-// the record, the last holder frees it, and unshare() gives a holder a
-// private copy before an in-place rewrite (copy-on-write).
-//
-//   data2::core::Value a;
-//   data2::core::Value b = a;   // one record: a.use_count() == 2
-//   b.unshare();                // b now holds a copy of its own, and a the original
+/// The one shared-record handle of the library. A record is an immutable heap
+/// object whose head holds an atomic reference count (1 when made) and a
+/// cached hash (0 until known); every handle to it is one pointer. Copies share
+/// the record, the last holder frees it, and unshare() gives a holder a
+/// private copy before an in-place rewrite (copy-on-write). The handle itself
+/// is internal; what users see of it is use_count() and unshare() of the
+/// types that hold one.
+///
+/// @code
+///   data2::core::Value a;
+///   data2::core::Value b = a;   // one record: a.use_count() == 2
+///   b.unshare();                // b now holds a copy of its own, and a the original
+/// @endcode
+/// @file
 #pragma once
 
 #include <data2/core/export.hpp>

@@ -1,17 +1,20 @@
-// dorn::SharedVector<T>: the copy-on-write vector that holds every list of the
-// trees. A value is one pointer: null is the empty vector, otherwise it points
-// to a heap block made of three 64-bit header words (reference count, capacity,
-// size) followed by `capacity` element slots. Copies share the block; a change
-// writes in place only when the block is held by this vector alone and has room,
-// otherwise it builds a new block of copies, so a copy never sees a change.
-// Blocks are malloc'd with a power-of-two byte size. Every change gives the
-// strong guarantee: if an allocation or an element's copy throws, the vector
-// keeps its old content. Element access is read-only: a shared block is never
-// written through a reference handed out.
-//
-//   dorn::SharedVector<int> a{1, 2, 3};
-//   dorn::SharedVector<int> b = a;   // shares a's block
-//   b.push_back(4);                  // b gets its own block; a still holds 1, 2, 3
+/// dorn::SharedVector<T>: the copy-on-write vector that holds every list of the
+/// trees. A value is one pointer: null is the empty vector, otherwise it points
+/// to a heap block made of three 64-bit header words (reference count, capacity,
+/// size) followed by `capacity` element slots. Copies share the block; a change
+/// writes in place only when the block is held by this vector alone and has room,
+/// otherwise it builds a new block of copies, so a copy never sees a change.
+/// Blocks are malloc'd with a power-of-two byte size. Every change gives the
+/// strong guarantee: if an allocation or an element's copy throws, the vector
+/// keeps its old content. Element access is read-only: a shared block is never
+/// written through a reference handed out.
+///
+/// @code
+///   dorn::SharedVector<int> a{1, 2, 3};
+///   dorn::SharedVector<int> b = a;   // shares a's block
+///   b.push_back(4);                  // b gets its own block; a still holds 1, 2, 3
+/// @endcode
+/// @file
 #pragma once
 
 #include <data2/core/export.hpp>
@@ -64,35 +67,53 @@ struct ListAccess;
 
 namespace dorn {
 
+/// The copy-on-write vector of the trees' lists: one pointer to a shared,
+/// reference-counted block, null for the empty vector (see the file's
+/// description). A vector must not be changed while another thread uses that
+/// same vector object; copies of it may be read and changed anywhere.
 template <class T>
 class SharedVector {
  public:
+  /// The element type.
   using value_type = T;
+  /// Counts and positions.
   using size_type = std::size_t;
+  /// Differences of positions.
   using difference_type = std::ptrdiff_t;
+  /// A reference to an element.
   using const_reference = T const&;
+  /// Read-only as well: a block may be shared.
   using reference = T const&;
+  /// A pointer into the block.
   using const_iterator = T const*;
+  /// Read-only as well: a block may be shared.
   using iterator = T const*;
 
+  /// The empty (null) vector.
   SharedVector() noexcept = default;
+  /// n default elements.
   explicit SharedVector(size_type n) : p_(build(n, [](T* slot, size_type) { ::new (slot) T(); })) {}
+  /// n copies of value.
   SharedVector(size_type n, T const& value)
       : p_(build(n, [&](T* slot, size_type) { ::new (slot) T(value); })) {}
-  // An empty list gives the null vector.
+  /// The list's elements in order; an empty list gives the null vector.
   SharedVector(std::initializer_list<T> list)
       : p_(build(list.size(), [&](T* slot, size_type i) { ::new (slot) T(list.begin()[i]); })) {}
-  // The elements of [first, last) in order; an empty range gives the null vector.
+  /// The elements of [first, last) in order; an empty range gives the null vector.
   template <std::forward_iterator It>
   SharedVector(It first, It last)
       : p_(build(static_cast<size_type>(std::distance(first, last)),
                  [&first](T* slot, size_type) { ::new (slot) T(*first++); })) {}
+  /// Shares the other vector's block.
   SharedVector(SharedVector const& other) noexcept : p_(other.p_) { retain(p_); }
+  /// Takes the other vector's block; the other one becomes null.
   SharedVector(SharedVector&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  /// Releases the block; the last holder destroys the elements, last first.
   ~SharedVector() { release(p_); }
 
-  // The new block is retained before the old one is released, so assigning a
-  // vector to itself, or from inside one of its own elements, is harmless.
+  /// Shares the other vector's block. The new block is retained before the
+  /// old one is released, so assigning a vector to itself, or from inside one
+  /// of its own elements, is harmless.
   SharedVector& operator=(SharedVector const& other) noexcept {
     Header* old = p_;
     p_ = other.p_;
@@ -100,6 +121,7 @@ class SharedVector {
     release(old);
     return *this;
   }
+  /// Takes the other vector's block; the other one becomes null.
   SharedVector& operator=(SharedVector&& other) noexcept {
     if (this != &other) {
       Header* old = p_;
@@ -109,27 +131,43 @@ class SharedVector {
     return *this;
   }
 
-  // Reading. A null vector reads as the static empty block of its element type,
-  // so begin() == end() there too, and two vectors hold the same block exactly
-  // when their begin() pointers are equal.
+  // Reading. A null vector reads as the static empty block of its element
+  // type, so begin() == end() there too, and two vectors hold the same block
+  // exactly when their begin() pointers are equal.
+
+  /// Element i; not checked: i must be below size().
   T const& operator[](size_type i) const noexcept { return begin()[i]; }
+  /// The first element; the vector must not be empty.
   T const& front() const noexcept { return begin()[0]; }
+  /// The last element; the vector must not be empty.
   T const& back() const noexcept { return begin()[size() - 1]; }
+  /// The first element's address; two vectors hold the same block exactly
+  /// when these agree (a null vector reads as a static empty block).
   T const* begin() const noexcept { return elements(header()); }
+  /// One past the last element.
   T const* end() const noexcept { return begin() + size(); }
+  /// No elements (a null vector, or a block without elements).
   bool empty() const noexcept { return size() == 0; }
+  /// The number of elements.
   size_type size() const noexcept { return header()->size; }
+  /// The elements the block holds room for; 0 for the null vector.
   size_type capacity() const noexcept { return header()->capacity; }
-  // Holders of the block; 0 for the null vector.
+
+  /// Holders of the block; 0 for the null vector.
   long use_count() const noexcept {
     return p_ ? static_cast<long>(p_->count.load(std::memory_order_acquire)) : 0;
   }
 
+  /// Exchanges the two blocks.
   void swap(SharedVector& other) noexcept { std::swap(p_, other.p_); }
+  /// Exchanges the two blocks.
   friend void swap(SharedVector& a, SharedVector& b) noexcept { a.swap(b); }
 
   // Changing. Positions are pointers into this vector ([begin(), end()]); the
-  // pointers returned are inside the block held afterwards.
+  // pointers returned are inside the block held afterwards. A block that
+  // another vector shares is never written: the change goes to a new block.
+
+  /// Appends a copy of value.
   void push_back(T const& value) {
     // The size is read once: the element store could otherwise force a reload.
     Header* h = p_;
@@ -143,6 +181,7 @@ class SharedVector {
     }
     append_slow(value);
   }
+  /// Appends value, moved in.
   void push_back(T&& value) {
     // The size is read once: the element store could otherwise force a reload.
     Header* h = p_;
@@ -157,47 +196,55 @@ class SharedVector {
     append_slow(std::move(value));
   }
 
-  // insert returns a pointer to the first inserted element.
+  /// Inserts a copy of value before pos; returns a pointer to it.
   T const* insert(T const* pos, T const& value) {
     return replace(index(pos), index(pos), 1, [&](T* slot, size_type) { ::new (slot) T(value); });
   }
+  /// Inserts value, moved in, before pos; returns a pointer to it.
   T const* insert(T const* pos, T&& value) {
     return replace(index(pos), index(pos), 1,
                    [&](T* slot, size_type) { ::new (slot) T(std::move(value)); });
   }
+  /// Inserts n copies of value before pos; returns a pointer to the first.
   T const* insert(T const* pos, size_type n, T const& value) {
     return replace(index(pos), index(pos), n, [&](T* slot, size_type) { ::new (slot) T(value); });
   }
 
-  // Does nothing on an empty vector.
+  /// Removes the last element; does nothing on an empty vector.
   void pop_back() {
     if (!empty()) replace(size() - 1, size(), 0, no_elements);
   }
-  // erase returns a pointer to the element that followed the erased range.
+  /// Removes the element at pos; returns a pointer to the one that followed it.
   T const* erase(T const* pos) { return erase(pos, pos + 1); }
+  /// Removes [first, last); returns a pointer to the element that followed the
+  /// range. A shared vector left without elements becomes null.
   T const* erase(T const* first, T const* last) {
     return replace(index(first), index(last), 0, no_elements);
   }
+  /// Removes every element.
   void clear() { replace(0, size(), 0, no_elements); }
 
+  /// n elements: the tail erased, or default elements appended.
   void resize(size_type n) {
     if (n < size())
       replace(n, size(), 0, no_elements);
     else
       replace(size(), size(), n - size(), [](T* slot, size_type) { ::new (slot) T(); });
   }
+  /// n elements: the tail erased, or copies of value appended.
   void resize(size_type n, T const& value) {
     if (n < size())
       replace(n, size(), 0, no_elements);
     else
       replace(size(), size(), n - size(), [&](T* slot, size_type) { ::new (slot) T(value); });
   }
+  /// n copies of value in place of the whole content.
   void assign(size_type n, T const& value) {
     replace(0, size(), n, [&](T* slot, size_type) { ::new (slot) T(value); });
   }
 
-  // Appends b's elements in order. An empty left side simply shares b's block;
-  // an empty right side leaves the left one untouched.
+  /// Appends b's elements in order. An empty left side simply shares b's block;
+  /// an empty right side leaves the left one untouched.
   friend SharedVector& operator+=(SharedVector& a, SharedVector const& b) {
     if (b.empty()) return a;
     if (a.empty()) return a = b;
@@ -206,7 +253,7 @@ class SharedVector {
               [src](T* slot, size_type i) { ::new (slot) T(src[i]); });
     return a;
   }
-  // As above; b ends empty. Its elements are moved out when it held them alone.
+  /// As above; b ends empty. Its elements are moved out when it held them alone.
   friend SharedVector& operator+=(SharedVector& a, SharedVector&& b) {
     if (&a == &b) return a += static_cast<SharedVector const&>(b);
     if (b.empty()) return a;
