@@ -157,7 +157,7 @@ class DATA2_CORE_API OpExpr {
 /// a call or index such as f() or a(1, :). A handle to a shared record.
 class DATA2_CORE_API VarEntry {
  public:
-  /// Lists of entries release their blocks through the reaper, so that trees
+  /// A dead list of entries is torn down by a loop (reap_block), so that trees
   /// of any depth come down without recursing.
   using deferred_destruction = void;
 
@@ -221,7 +221,7 @@ class DATA2_CORE_API VarExpr {
 /// One row of a matrix literal, with its cached hash.
 class DATA2_CORE_API Row {
  public:
-  /// Lists of rows release their blocks through the reaper, so that trees of
+  /// A dead list of rows is torn down by a loop (reap_block), so that trees of
   /// any depth come down without recursing.
   using deferred_destruction = void;
 
