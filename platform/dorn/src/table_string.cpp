@@ -67,7 +67,9 @@ constexpr std::size_t kLine = 64;
 std::size_t whole_lines(std::size_t bytes) noexcept { return (bytes + kLine - 1) & ~(kLine - 1); }
 
 // Memory on cache lines of its own.
-void* lines(std::size_t bytes) { return ::operator new(whole_lines(bytes), std::align_val_t(kLine)); }
+void* lines(std::size_t bytes) {
+  return ::operator new(whole_lines(bytes), std::align_val_t(kLine));
+}
 void free_lines(void* p) noexcept { ::operator delete(p, std::align_val_t(kLine)); }
 
 struct Slots {
