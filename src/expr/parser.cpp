@@ -9,6 +9,10 @@
 // and lists are loops, so only brackets cost the caller's stack, a few small
 // frames each; together with the limit on their nesting that keeps parsing
 // hostile text safe on small thread stacks.
+//
+// diagnose_expr runs the same reader with a diagnosis attached, in which the
+// failure paths note where a token was due and what it was; so the grammar
+// that says what went wrong is the one that read the text.
 #include <data2/core/diagnose.hpp>
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
