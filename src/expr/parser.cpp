@@ -557,13 +557,19 @@ class Parser {
         diag_(diag) {}
 
   Expr run() {
-    skip();
-    if (!expr()) fail();
-    if (p_ != end_) {
-      expect(p_, detail::kOperator | detail::kEnd);
-      fail();
-    }
+    if (!whole()) fail();
     return s_.vals.back().take();
+  }
+
+  // Whether the whole text reads as one expression, which is then on the
+  // value stack. Only text nested too deep throws, as that stops the reading
+  // midway.
+  bool whole() {
+    skip();
+    if (!expr()) return false;
+    if (p_ == end_) return true;
+    expect(p_, detail::kOperator | detail::kEnd);
+    return false;
   }
 
  private:
@@ -742,16 +748,7 @@ class Parser {
       if (s_.prefixes.size() > base)
         s_.frames.push(Frame{g_.unary_power, Frame::kFirst, op::Id{}, nullptr, base});
     }
-    bool const ok = postfix();
-    if (!ok && diag_ != nullptr) [[unlikely]]
-      if (limit < g_.unary_power) note_prefix_after_power();
-    return ok;
-  }
-
-  // "2^-x": where no prefix operator may stand, one stands.
-  [[gnu::cold, gnu::noinline]] void note_prefix_after_power() const noexcept {
-    op::Id id{};
-    if (g_.prefix.match(p_, end_, id) != 0) note_trap(p_, detail::kPrefixAfterPower);
+    return postfix();
   }
 
   // Left to right, on the operand at the top of the stack; a leading ":" pair
@@ -805,7 +802,7 @@ class Parser {
 
   bool primary() {
     if (p_ == end_) {
-      expect(p_, detail::kOperand);
+      no_operand(p_);
       return false;
     }
     char const* const start = p_;
@@ -831,9 +828,22 @@ class Parser {
       ok = parenthesised();
     if (!ok) {
       p_ = start;
-      expect(start, detail::kOperand);
+      no_operand(start);
     }
     return ok;
+  }
+
+  // For a diagnosis: no operand at `at`. A prefix operator there is one that
+  // may not stand there, as "2^-x" has it: where one may, operand() has taken
+  // them all.
+  void no_operand(char const* at) const noexcept {
+    if (diag_ != nullptr) [[unlikely]]
+      note_no_operand(at);
+  }
+  [[gnu::cold, gnu::noinline]] void note_no_operand(char const* at) const noexcept {
+    note_expected(at, detail::kOperand);
+    op::Id id{};
+    if (g_.prefix.match(at, end_, id) != 0) note_trap(at, detail::kPrefixAfterPower);
   }
 
   bool parenthesised() {
@@ -1197,9 +1207,9 @@ std::optional<SyntaxProblem> diagnose_expr(std::string_view text) {
     // Scratch of its own: the thread's lease stays inlined in parse_expr.
     auto const scratch = std::make_unique<Scratch>();
     try {
-      Parser(g, *scratch, text, &d).run();
-      return std::nullopt;
+      if (Parser(g, *scratch, text, &d).whole()) return std::nullopt;
     } catch (SyntaxError const&) {
+      // brackets nested too deep, noted as such
     }
   }
   return detail::describe(text, d);
