@@ -38,6 +38,7 @@ namespace detail {
 
 struct NodeAccess {
   // Builders that take over fresh parts without touching reference counts.
+  // The count of operands must be op::arity(id): it is not checked.
   static OpExpr op(op::Id id, Expressions1<Expr>&& operands) {
     return OpExpr(OpExpr::Adopt{}, id, std::move(operands));
   }
