@@ -682,18 +682,27 @@ class Parser {
   }
   void pop_to(std::size_t mark) noexcept { s_.vals.pop_to(mark); }
   // Moves the values from mark up into a new list, in order, and pops them.
-  template <class V>
-  V take(std::size_t mark) {
+  // Each value's bytes are copied into its slot and the value is left as
+  // moved from, so no node moves through a dispatch on its alternative: the
+  // values the reader makes own their parts through pointers and hold none
+  // into themselves.
+  dorn::SharedVector<Expr> take(std::size_t mark) {
     Scratch::Item* const base = s_.vals.data() + mark;
-    auto const make = [base](std::size_t i) -> Expr&& { return base[i].take(); };
-    V list = build<V>(s_.vals.size() - mark, make);
+    std::size_t const n = s_.vals.size() - mark;
+    auto list = detail::ListAccess::relocated<Expr>(n, [base, n](Expr* slots) noexcept {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(static_cast<void*>(slots + i), static_cast<void const*>(&base[i].value()),
+                    sizeof(Expr));
+        base[i].moved();
+      }
+    });
     pop_to(mark);
     return list;
   }
   // Replaces the top k values by the application of id to them.
   void reduce(op::Id id, std::size_t k) {
     std::size_t const mark = s_.vals.size() - k;
-    Expressions1<Expr> ops(take<dorn::SharedVector<Expr>>(mark));
+    Expressions1<Expr> ops(take(mark));
     push(detail::NodeAccess::op(id, std::move(ops)));
   }
 
@@ -994,7 +1003,7 @@ class Parser {
     do {
       std::size_t const row_mark = s_.vals.size();
       sequence();
-      rows.push_back(detail::NodeAccess::row(take<Expressions<Expr>>(row_mark)));
+      rows.push_back(detail::NodeAccess::row(Expressions<Expr>(take(row_mark))));
     } while (lit(';'));
     if (!lit(']')) {
       expect(p_, detail::kCloseBracket);
