@@ -1,4 +1,4 @@
-// Parse and print throughput over two corpora of parameter expressions, a
+// Parse, release and print throughput over two corpora of parameter expressions, a
 // realistic one and a plain arithmetic one, side by side in one process with
 // a floor (a minimal precedence-climbing parser into a reused arena) and,
 // when D2_BASELINE names the libdata2core.so of another build, with that
@@ -110,6 +110,20 @@ void BM_ParseKeep(benchmark::State& state, Corpus const* c) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
 }
 
+// The release of a pass's trees, kept as in parse_keep: only the release is
+// timed, so the teardown of trees whose blocks came from fresh memory shows.
+void BM_Destroy(benchmark::State& state, Corpus const* c) {
+  std::vector<Expr> trees;
+  trees.reserve(c->texts.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto const& text : c->texts) trees.push_back(parse_expr(text));
+    state.ResumeTiming();
+    trees.clear();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
+}
+
 void BM_Print(benchmark::State& state, Corpus const* c) {
   std::vector<Expr> trees;
   for (auto const& text : c->texts) trees.push_back(parse_expr(text));
@@ -188,6 +202,8 @@ void register_all() {
   }
   Corpus const* realistic = &corpora().front();
   benchmark::RegisterBenchmark("parse_keep/realistic", BM_ParseKeep, realistic);
+  for (Corpus const& c : corpora())
+    benchmark::RegisterBenchmark(("destroy/" + c.name).c_str(), BM_Destroy, &c);
   benchmark::RegisterBenchmark("print/realistic", BM_Print, realistic);
 }
 

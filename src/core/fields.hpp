@@ -263,6 +263,19 @@ struct ListAccess {
   static void destroy(dorn::SharedVector<T> const&, dorn::detail::SharedVectorHeader* h) noexcept {
     dorn::SharedVector<T>::destroy(h);
   }
+  // A fresh block of n elements (null for n = 0) whose slots fill(slots)
+  // writes by copying the bytes of values that are never destroyed after:
+  // the reader's move of finished nodes, without a dispatch per node.
+  template <class T, class Fill>
+  static dorn::SharedVector<T> relocated(std::size_t n, Fill fill) {
+    dorn::SharedVector<T> v;
+    if (n == 0) return v;
+    dorn::detail::SharedVectorHeader* const h = dorn::SharedVector<T>::allocate(n);
+    fill(dorn::SharedVector<T>::elements(h));
+    h->size = n;
+    v.p_ = h;
+    return v;
+  }
 };
 
 template <class L>

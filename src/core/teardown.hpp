@@ -59,7 +59,7 @@ void shed(N& n, Reaping& q) noexcept;
 
 // Gives up a list's reference; a block that dies with it goes to the queue.
 template <class L>
-void shed_list(L& l, Reaping& q) noexcept {
+[[gnu::always_inline]] inline void shed_list(L& l, Reaping& q) noexcept {
   using T = typename L::value_type;
   Header* h = std::exchange(ListAccess::header(l), nullptr);
   if (!h || !last(h->count)) return;
@@ -69,10 +69,32 @@ void shed_list(L& l, Reaping& q) noexcept {
     ListAccess::destroy(l, h);
 }
 
+// Whether a dead record of type R may be torn down where it is found, not
+// queued: when its fields are leaves and lists only, its teardown queues
+// their blocks and ends, so no chain of records can pile up frames.
+template <class Tuple>
+struct FlatFields;
+template <class... Ds>
+struct FlatFields<std::tuple<Ds...>> {
+  static constexpr bool value =
+      ((is_leaf<Ds> || kind_of<Ds> == Kind::List || kind_of<Ds> == Kind::OptList) && ...);
+};
 template <class R>
-void shed_record(Shared<R>& s, Reaping& q) noexcept {
+constexpr bool flat_record = [] {
+  if constexpr (requires { typename R::handle; })
+    return FlatFields<decltype(Fields<typename R::handle>::of(std::declval<R&>()))>::value;
+  else
+    return true;
+}();
+
+template <class R>
+[[gnu::always_inline]] inline void shed_record(Shared<R>& s, Reaping& q) noexcept {
   Record* r = std::exchange(HandleAccess::pointer(s), nullptr);
-  if (r && last(r->count)) q.push(r, &RecordOps<R>::teardown);
+  if (!r || !last(r->count)) return;
+  if constexpr (flat_record<R>)
+    RecordOps<R>::teardown(r, q);
+  else
+    q.push(r, &RecordOps<R>::teardown);
 }
 
 // The single operand of alternative a, where it has one.
@@ -114,9 +136,13 @@ void shed_single(P& p, Reaping& q) noexcept {
 }
 
 template <class D>
-void shed_field(D const& d, Reaping& q) noexcept {
+[[gnu::always_inline]] inline void shed_field(D const& d, Reaping& q) noexcept {
   constexpr Kind k = kind_of<D>;
-  if constexpr (k == Kind::Child) {
+  if constexpr (k == Kind::Ref) {
+    // A leaf that holds a record of its own gives it up here, so that its
+    // destructor has nothing left to release.
+    if constexpr (requires { leaf_shed(d, q); }) leaf_shed(d, q);
+  } else if constexpr (k == Kind::Child) {
     shed(*d.v, q);
   } else if constexpr (k == Kind::List) {
     shed_list(*d.v, q);
@@ -130,7 +156,7 @@ void shed_field(D const& d, Reaping& q) noexcept {
 }
 
 template <class A>
-void shed_composite(A& a, Reaping& q) noexcept {
+[[gnu::always_inline]] inline void shed_composite(A& a, Reaping& q) noexcept {
   using F = Fields<A>;
   if constexpr (F::cache == Cache::Record)
     shed_record(F::handle(a), q);
@@ -154,7 +180,7 @@ void shed(N& n, Reaping& q) noexcept {
 // its alternative is shed and destroyed in place, and the family's own
 // destructor, which would dispatch again only to do the same, is not run.
 template <class N>
-void dismantle(N& n, Reaping& q) noexcept {
+[[gnu::always_inline]] inline void dismantle(N& n, Reaping& q) noexcept {
   if constexpr (is_family_v<N>) {
     if (FamilyAccess::index(n) < N::Alternatives::size)
       return on_alternative_mut(n, [&](auto& a) {
@@ -168,10 +194,30 @@ void dismantle(N& n, Reaping& q) noexcept {
   n.~N();
 }
 
+// The alternatives of family N that own nothing (a number literal, `end`): a
+// bit per index. Their nodes end without being looked into.
+template <class N>
+constexpr std::uint64_t inert_alternatives = [] {
+  return []<class... Ts>(Alternatives<Ts...>) {
+    std::uint64_t bits = 0, bit = 1;
+    ((bits |= std::is_trivially_destructible_v<Ts> ? bit : 0, bit <<= 1), ...);
+    return bits;
+  }(typename N::Alternatives{});
+}();
+
 template <class T>
 void ListOps<T>::teardown(Header* h, Reaping& q) noexcept {
   T* e = reinterpret_cast<T*>(h + 1);
-  for (std::uint64_t i = h->size; i > 0; --i) dismantle(e[i - 1], q);
+  for (std::uint64_t i = h->size; i > 0; --i) {
+    T& n = e[i - 1];
+    if constexpr (is_family_v<T>) {
+      static_assert(T::Alternatives::size <= 64);
+      std::uint64_t const k = FamilyAccess::index(n);
+      constexpr std::uint64_t inert = inert_alternatives<T>;
+      if (k < T::Alternatives::size && (inert >> k & 1) != 0) continue;
+    }
+    dismantle(n, q);
+  }
   std::free(h);
 }
 

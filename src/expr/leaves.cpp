@@ -67,5 +67,9 @@ void leaf_fp(Sink& sink, Ref<SingleQuotedString const> a) { put_bytes(sink, a.v-
 // (its cached hash carried over), whose cache is then cleared.
 void leaf_strip(Ref<SingleQuotedString> a) { NodeAccess::record(*a.v).unshare().hash.reset(); }
 
+void leaf_shed(Ref<SingleQuotedString> a, Reaping& q) noexcept {
+  shed_record(NodeAccess::record(*a.v), q);
+}
+
 }  // namespace detail
 }  // namespace data2::core

@@ -38,6 +38,7 @@ namespace detail {
 
 struct NodeAccess {
   // Builders that take over fresh parts without touching reference counts.
+  // The count of operands must be op::arity(id): it is not checked.
   static OpExpr op(op::Id id, Expressions1<Expr>&& operands) {
     return OpExpr(OpExpr::Adopt{}, id, std::move(operands));
   }
@@ -72,6 +73,9 @@ bool leaf_eia(Ref<SingleQuotedString const> a, Ref<SingleQuotedString const> b) 
 std::uint64_t leaf_hash(Ref<SingleQuotedString const> a) noexcept;
 void leaf_fp(Sink& sink, Ref<SingleQuotedString const> a);
 void leaf_strip(Ref<SingleQuotedString> a);
+// A dying literal gives up its text record, which holds nothing below it.
+struct Reaping;
+void leaf_shed(Ref<SingleQuotedString> a, Reaping& q) noexcept;
 
 // ---------------------------------------------------------------- field lists
 

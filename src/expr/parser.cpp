@@ -401,9 +401,21 @@ class Stack {
 // would.
 class TokenCache {
  public:
+  // A text as a slot knows it: its length and two words read from its ends
+  // (overlapping for short texts), which together determine a text of up to
+  // 16 bytes; a longer one is compared byte by byte as well. Kept in the slot,
+  // so that a hit reads only this thread's memory.
+  struct Key {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t size = 0;  // 0 while the slot is free: no token is empty
+    bool operator==(Key const&) const = default;
+  };
+
   // A name and the one-entry list of a plain reference to it, once asked for.
   struct Name {
-    dorn::ZelId id;  // empty while free
+    Key key;
+    dorn::ZelId id;
     dorn::SharedVector<VarEntry> plain;
   };
 
@@ -411,11 +423,13 @@ class TokenCache {
   // has already delimited; it holds the name until the next name is read.
   // number() and unit() give the value of a number or unit text likewise.
   Name& name(char const* p, std::size_t n) {
-    Name& s = names_[slot(p, n)];
-    if (!holds(s.id, p, n)) {
+    Key const k = key(p, n);
+    Name& s = names_[slot(k)];
+    if (!holds(s.key, s.id, k, p)) {
       dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
       s.plain = {};
       s.id = fresh;
+      s.key = k;
     }
     return s;
   }
@@ -436,10 +450,12 @@ class TokenCache {
   }
   // The same for id, whose slot may have been taken since it was read.
   dorn::SharedVector<VarEntry> const& plain(dorn::ZelId const& id) {
-    Name& s = names_[slot(id.data(), id.size())];
+    Key const k = key(id.data(), id.size());
+    Name& s = names_[slot(k)];
     if (s.id.data() != id.data()) {  // equal texts share one record
       s.plain = {};
       s.id = id;
+      s.key = k;
     }
     return plain(s);
   }
@@ -448,41 +464,55 @@ class TokenCache {
   static constexpr int kSlotBits = 8;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   template <class T>
-  using Slots = std::array<boost::optional<T>, kSlots>;
+  struct Recent {
+    Key key;
+    T value;
+  };
 
-  static std::size_t slot(char const* p, std::size_t n) noexcept {
-    auto const b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-    std::uint64_t const k =
-        (n << 24 | b(0) << 16 | b(n / 2) << 8 | b(n - 1)) * 0x9e3779b97f4a7c15ULL;
-    return static_cast<std::size_t>(k >> (64 - kSlotBits));
+  // Tokens are short: loads from both ends, without a call.
+  static Key key(char const* p, std::size_t n) noexcept {
+    Key k;
+    k.size = n;
+    if (n >= 8) {
+      std::memcpy(&k.head, p, 8);
+      std::memcpy(&k.tail, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      k.head = a;
+      k.tail = b;
+    } else {
+      auto const b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+      k.head = b(0) | b(n / 2) << 8 | b(n - 1) << 16;
+    }
+    return k;
   }
-  // Tokens are short: up to 16 bytes, two overlapping loads from each side
-  // decide, without a call.
-  static bool holds(dorn::TableString const& t, char const* p, std::size_t n) noexcept {
-    if (t.size() != n) return false;
-    char const* const q = t.data();
-    auto const same = [&](auto word) {
-      decltype(word) a, b, c, d;
-      std::memcpy(&a, p, sizeof a);
-      std::memcpy(&b, q, sizeof b);
-      std::memcpy(&c, p + n - sizeof c, sizeof c);
-      std::memcpy(&d, q + n - sizeof d, sizeof d);
-      return ((a ^ b) | (c ^ d)) == 0;
-    };
-    if (n >= 8) return n <= 16 ? same(std::uint64_t{}) : std::memcmp(q, p, n) == 0;
-    if (n >= 4) return same(std::uint32_t{});
-    return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+  static std::size_t slot(Key const& k) noexcept {
+    std::uint64_t const h =
+        (k.head + k.size) * 0x9e3779b97f4a7c15ULL ^ k.tail * 0xbf58476d1ce4e5b9ULL;
+    return static_cast<std::size_t>(h >> (64 - kSlotBits));
+  }
+  // Whether the slot of key `mine` and text `text` holds the text at p of key k.
+  static bool holds(Key const& mine, dorn::TableString const& text, Key const& k,
+                    char const* p) noexcept {
+    return mine == k && (k.size <= 16 || std::memcmp(text.data(), p, k.size) == 0);
   }
   template <class T, class Make>
-  static T const& recent(Slots<T>& slots, char const* p, std::size_t n, Make&& make) {
-    boost::optional<T>& s = slots[slot(p, n)];
-    if (!s || !holds(*s, p, n)) s = make();
-    return *s;
+  static T const& recent(std::array<Recent<T>, kSlots>& slots, char const* p, std::size_t n,
+                         Make&& make) {
+    Key const k = key(p, n);
+    Recent<T>& s = slots[slot(k)];
+    if (!holds(s.key, s.value, k, p)) {
+      s.value = make();
+      s.key = k;
+    }
+    return s.value;
   }
 
   std::array<Name, kSlots> names_;
-  Slots<dorn::NumberString> numbers_;
-  Slots<units2::core::ExprString> units_;
+  std::array<Recent<dorn::NumberString>, kSlots> numbers_;
+  std::array<Recent<units2::core::ExprString>, kSlots> units_;
 };
 
 // Working storage of one parse, kept per thread so that a parse allocates
@@ -652,18 +682,27 @@ class Parser {
   }
   void pop_to(std::size_t mark) noexcept { s_.vals.pop_to(mark); }
   // Moves the values from mark up into a new list, in order, and pops them.
-  template <class V>
-  V take(std::size_t mark) {
+  // Each value's bytes are copied into its slot and the value is left as
+  // moved from, so no node moves through a dispatch on its alternative: the
+  // values the reader makes own their parts through pointers and hold none
+  // into themselves.
+  dorn::SharedVector<Expr> take(std::size_t mark) {
     Scratch::Item* const base = s_.vals.data() + mark;
-    auto const make = [base](std::size_t i) -> Expr&& { return base[i].take(); };
-    V list = build<V>(s_.vals.size() - mark, make);
+    std::size_t const n = s_.vals.size() - mark;
+    auto list = detail::ListAccess::relocated<Expr>(n, [base, n](Expr* slots) noexcept {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(static_cast<void*>(slots + i), static_cast<void const*>(&base[i].value()),
+                    sizeof(Expr));
+        base[i].moved();
+      }
+    });
     pop_to(mark);
     return list;
   }
   // Replaces the top k values by the application of id to them.
   void reduce(op::Id id, std::size_t k) {
     std::size_t const mark = s_.vals.size() - k;
-    Expressions1<Expr> ops(take<dorn::SharedVector<Expr>>(mark));
+    Expressions1<Expr> ops(take(mark));
     push(detail::NodeAccess::op(id, std::move(ops)));
   }
 
@@ -964,7 +1003,7 @@ class Parser {
     do {
       std::size_t const row_mark = s_.vals.size();
       sequence();
-      rows.push_back(detail::NodeAccess::row(take<Expressions<Expr>>(row_mark)));
+      rows.push_back(detail::NodeAccess::row(Expressions<Expr>(take(row_mark))));
     } while (lit(';'));
     if (!lit(']')) {
       expect(p_, detail::kCloseBracket);

@@ -8,6 +8,13 @@
 // a release store; the old array stays reachable (a reader may still be in it)
 // and, like every record, lives until the process ends.
 //
+// Every thread reads the records and the arrays, so none of them shares a
+// cache line with memory that is written: records are carved from chunks of
+// their shard that hold nothing else, and arrays and shards start and end on
+// line boundaries. A record in an ordinary heap block would sit beside the
+// next block of the thread that made it, whose every write would take the
+// line away from the readers on other cores.
+//
 // In front of the shared table each thread keeps a small direct-mapped cache
 // of the records it found last, keyed by a few bytes of the text: parsers ask
 // for the same names and numbers over and over, and a hit costs neither the
@@ -55,13 +62,61 @@ std::size_t slot_of(std::uint64_t h) noexcept {
   return static_cast<std::size_t>(h);
 }
 
+constexpr std::size_t kLine = 64;
+
+std::size_t whole_lines(std::size_t bytes) noexcept { return (bytes + kLine - 1) & ~(kLine - 1); }
+
+// Memory on cache lines of its own.
+void* lines(std::size_t bytes) {
+  return ::operator new(whole_lines(bytes), std::align_val_t(kLine));
+}
+void free_lines(void* p) noexcept { ::operator delete(p, std::align_val_t(kLine)); }
+
 struct Slots {
-  explicit Slots(std::size_t capacity) : mask(capacity - 1), slots(new Slot[capacity]) {
-    for (std::size_t i = 0; i < capacity; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
-  }
   using Slot = std::atomic<TableStringRep const*>;
+  explicit Slots(std::size_t capacity)
+      : mask(capacity - 1), slots(static_cast<Slot*>(lines(capacity * sizeof(Slot)))) {
+    for (std::size_t i = 0; i < capacity; ++i) ::new (&slots[i]) Slot(nullptr);
+  }
+  Slots(Slots const&) = delete;
+  Slots& operator=(Slots const&) = delete;
+  ~Slots() { free_lines(slots); }  // the atomics need no destruction
   std::size_t mask;
-  std::unique_ptr<Slot[]> slots;
+  Slot* slots;
+};
+
+// The chunks that a shard's records are carved from, in order; records are
+// never freed, so carving is a bump of a pointer. Guarded by the shard's mutex.
+class Chunks {
+ public:
+  Chunks() = default;
+  Chunks(Chunks const&) = delete;
+  Chunks& operator=(Chunks const&) = delete;
+
+  // n bytes aligned for a record; std::bad_alloc leaves everything as it was.
+  char* carve(std::size_t n) {
+    n = (n + alignof(TableStringRep) - 1) & ~(alignof(TableStringRep) - 1);
+    if (static_cast<std::size_t>(end_ - next_) < n) refill(n);
+    char* const p = next_;
+    next_ += n;
+    return p;
+  }
+
+ private:
+  static constexpr std::size_t kFirst = 1024, kLargest = 64 * 1024;
+  void refill(std::size_t n) {
+    std::size_t const size = whole_lines(std::max(n, grow_));
+    all_.reserve(all_.size() + 1);
+    char* const c = static_cast<char*>(lines(size));
+    all_.push_back(c);
+    next_ = c;
+    end_ = c + size;
+    grow_ = std::min(grow_ * 2, kLargest);
+  }
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t grow_ = kFirst;
+  std::vector<char*> all_;  // every chunk, kept until the process ends
 };
 
 bool same_text(TableStringRep const* r, std::uint64_t h, char const* data,
@@ -69,11 +124,12 @@ bool same_text(TableStringRep const* r, std::uint64_t h, char const* data,
   return r->hash == h && r->size == size && (size == 0 || std::memcmp(r->text(), data, size) == 0);
 }
 
-struct Shard {
+struct alignas(kLine) Shard {
   std::atomic<Slots const*> current{nullptr};
   std::mutex mutex;
   std::size_t count = 0;                      // guarded by mutex
   std::vector<std::unique_ptr<Slots>> owned;  // every array ever published; guarded by mutex
+  Chunks records;                             // guarded by mutex
 
   TableStringRep const* find(Slots const& s, std::uint64_t h, char const* data,
                              std::size_t size) const noexcept {
@@ -111,7 +167,7 @@ struct Shard {
       grown = std::make_unique<Slots>(std::max<std::size_t>(64, capacity * 2));
     }
     // The record is reachable from the table from now on and never freed.
-    char* const block = new char[sizeof(TableStringRep) + size + 1];
+    char* const block = records.carve(sizeof(TableStringRep) + size + 1);
     auto* rep = ::new (block) TableStringRep{h, size};
     std::memcpy(block + sizeof(TableStringRep), data, size);
     block[sizeof(TableStringRep) + size] = '\0';
