@@ -1,10 +1,13 @@
 // Expression text: any bytes either parse or fail with SyntaxError (or the
-// identifier and number checks' own errors). A parsed tree prints as text
-// that parses back to an equal tree with the same hash and fingerprint, and
-// prints the same again; the queries and the concrete-value resolution run on
-// it. Texts with quotes are left out of the round trip: the dotted-operator
-// spacing may rewrite the inside of a string or unit text, by design.
+// identifier and number checks' own errors), and the diagnosis agrees: none
+// for text that parses, a place inside the text for a SyntaxError. A parsed
+// tree prints as text that parses back to an equal tree with the same hash
+// and fingerprint, and prints the same again; the queries and the
+// concrete-value resolution run on it. Texts with quotes are left out of the
+// round trip: the dotted-operator spacing may rewrite the inside of a string
+// or unit text, by design.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <boost/lexical_cast.hpp>
@@ -19,9 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   Expr e;
   try {
     e = parse_expr(text);
-  } catch (dorn::MessageException const&) {
+  } catch (dorn::MessageException const& x) {
+    if (x.key() == "SyntaxError") {
+      std::optional<SyntaxProblem> const problem = diagnose_expr(text);
+      fuzz::check(problem && problem->offset <= text.size() && !problem->expected.empty());
+    }
     return 0;
   }
+  fuzz::check(!diagnose_expr(text));
   std::string const printed = fuzz::print(e);
   IdSet ids;
   UsedIds()(e, ids);

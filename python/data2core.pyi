@@ -29,7 +29,14 @@ class Error(ValueError):
     arguments: tuple[Union[int, str], ...]
 
 class SyntaxError(Error):
-    """Expression text that does not parse; arguments holds the text as read."""
+    """Expression text that does not parse; arguments holds the text as read.
+
+    offset, line and column (1-based) place the problem in the text as
+    given, in bytes (UTF-8 for a str); None unless raised by parse()."""
+
+    offset: Optional[int]
+    line: Optional[int]
+    column: Optional[int]
 
 class IndexingError(Error, IndexError):
     """A subscript that names no position, reaches too far, or does not fit."""

@@ -31,12 +31,13 @@ struct Problem {
   bool caret;
 };
 
-// The problem a syntax error makes of its line. The parser reports no
-// position yet, so the error stands at column 1; once it does, the column
-// (and with it the caret) comes from here.
+// The problem a syntax error makes of its line: at the place the parser's
+// diagnosis names, with a caret; another library's check that refused the
+// line stands at column 1.
 Problem report_syntax_error(std::string const& line, dorn::MessageException const& e) {
-  static_cast<void>(line);
-  return {1, describe(e), false};
+  TextError const t = text_error(line, e);
+  if (t.column == 0) return {1, t.message, false};
+  return {t.column, t.message, true};
 }
 
 // The unit texts of an expression's unit bindings, in the order they are
@@ -122,10 +123,7 @@ std::string diagnostic(Where const& where, std::string const& line, Problem cons
   text += ':' + std::to_string(where.line) + ':' + std::to_string(p.column) +
           ": error: " + p.message + '\n';
   if (!p.caret) return text;
-  text += line + '\n';
-  for (std::size_t i = 0; i + 1 < p.column && i < line.size(); ++i)
-    text += line[i] == '\t' ? '\t' : ' ';
-  return text + "^\n";
+  return text + caret_lines(line, 1, p.column);
 }
 
 int run(CLI::App const& sub, Options const& o) {

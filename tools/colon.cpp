@@ -109,7 +109,7 @@ void resolve(Session& s, Options const& o, Where const& where, std::string const
     if (parts.size() == 3) step = numbers[1];
     range = core::make_colon_rec(numbers.front(), step, numbers.back());
   } catch (std::exception const& e) {
-    return s.error(where, describe(e), j);
+    return s.error_in(where, text, e, j);
   }
   bool const empty = range->count() == 0;
   if (s.json()) {

@@ -50,7 +50,7 @@ void convert(Session& s, Options const& o, Where const& where, std::string const
   try {
     result = core::convert(read_value(value), resolve_unit(to), mode);
   } catch (std::exception const& e) {
-    return s.error(where, describe(e), j);
+    return s.error_in(where, value, e, j);
   }
   if (!s.json()) {
     s.out() << value_text(result) << '\n';

@@ -3,7 +3,9 @@
 #include "d2.hpp"
 
 #include <data2/core/colon.hpp>
+#include <data2/core/diagnose.hpp>
 #include <data2/core/literal.hpp>
+#include <data2/core/messages.hpp>
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
 #include <data2/core/version.hpp>
@@ -25,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -205,7 +208,8 @@ void Session::note(std::string_view text) {
   errBuf_.flush();
 }
 
-void Session::error(Where const& where, std::string const& message, Json fields) {
+void Session::error(Where const& where, std::string const& message, Json fields,
+                    std::string_view excerpt) {
   failed_ = true;
   if (json_) {
     fields["error"] = message;
@@ -215,6 +219,8 @@ void Session::error(Where const& where, std::string const& message, Json fields)
   std::string text;
   if (where.file.empty() && !where.argument.empty()) {
     text.append(where.argument);
+    if (where.column != 0)
+      text += ':' + std::to_string(where.line) + ':' + std::to_string(where.column);
     text += ": ";
   } else if (!where.file.empty()) {
     text.append(where.file);
@@ -223,7 +229,21 @@ void Session::error(Where const& where, std::string const& message, Json fields)
     text += ": ";
   }
   text += "error: " + message + '\n';
+  text.append(excerpt);
   note(text);
+}
+
+void Session::error_in(Where const& where, std::string const& text, std::exception const& e,
+                       Json fields, std::string const& suffix) {
+  TextError const t = text_error(text, e);
+  if (t.column == 0) return error(where, t.message + suffix, std::move(fields));
+  // A file's line holds no line break, so the text's line is the file's.
+  Where at = where;
+  at.line = where.line == 0 ? t.line : where.line + t.line - 1;
+  at.column = t.column;
+  if (at.line != where.line) fields["line"] = at.line;
+  fields["column"] = t.column;
+  error(at, t.message + suffix, std::move(fields), caret_lines(text, t.line, t.column));
 }
 
 int Session::finish() {
@@ -339,7 +359,7 @@ Subcommand add_per_expression(CLI::App& d2, std::string const& name, std::string
       try {
         e = core::parse_expr(line);
       } catch (dorn::MessageException const& x) {
-        return s.error(where, describe(x), Session::place(where));
+        return s.error_in(where, line, x, Session::place(where));
       }
       show(s, where, line, e);
     });
@@ -383,6 +403,35 @@ std::string describe(std::exception const& e) {
     return "a text does not read as a number of the kind its place needs";
   if (dynamic_cast<std::bad_alloc const*>(&e)) return "out of memory";
   return e.what();
+}
+
+TextError text_error(std::string const& text, std::exception const& e) {
+  auto const* m = dynamic_cast<dorn::MessageException const*>(&e);
+  if (m != nullptr && m->key() == "SyntaxError" &&
+      m->component() == tarvon::common::data2::core::kExprComponent) {
+    // Nothing when the error was about another text than this one.
+    if (std::optional<core::SyntaxProblem> const p = core::diagnose_expr(text))
+      return {p->message(), p->line, p->column};
+  }
+  return {describe(e)};
+}
+
+std::string caret_lines(std::string_view text, unsigned long line, unsigned long column) {
+  std::size_t begin = 0;
+  for (unsigned long n = 1; n < line && begin != std::string_view::npos; ++n) {
+    begin = text.find('\n', begin);
+    if (begin != std::string_view::npos) ++begin;
+  }
+  if (begin == std::string_view::npos) begin = text.size();
+  std::string_view const shown = text.substr(begin, text.find('\n', begin) - begin);
+  std::string out(shown);
+  out += '\n';
+  for (std::size_t i = 0; i + 1 < column && i < shown.size(); ++i) {
+    auto const c = static_cast<unsigned char>(shown[i]);
+    if ((c & 0xc0) == 0x80) continue;  // inside a UTF-8 character
+    out += c == '\t' ? '\t' : ' ';
+  }
+  return out + "^\n";
 }
 
 bool blank(std::string_view line) noexcept {

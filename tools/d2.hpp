@@ -126,9 +126,17 @@ class Session {
   // Marks the run as failed without reporting anything (a "no" answer).
   void fail() noexcept { failed_ = true; }
   // Reports an error about an input item: "file:line[:column]: error: text"
-  // (for an argument "argument: error: text") on standard error, or in JSON mode an object on
-  // standard output made of `fields` and "error".
-  void error(Where const& where, std::string const& message, Json fields = Json::object());
+  // (for an argument "argument[:line:column]: error: text") on standard error,
+  // then `excerpt`; or in JSON mode an object on standard output made of
+  // `fields` and "error".
+  void error(Where const& where, std::string const& message, Json fields = Json::object(),
+             std::string_view excerpt = {});
+  // Reports an exception thrown while reading `text`, the item's text: a
+  // syntax error at its line and column, with the line and a caret under the
+  // column (and "column" in the JSON object); anything else as error() does.
+  // `suffix` follows the message.
+  void error_in(Where const& where, std::string const& text, std::exception const& e,
+                Json fields = Json::object(), std::string const& suffix = {});
   // A JSON object of the item's place: "file" and "line" when it comes from a
   // file or standard input, empty for a command-line argument.
   static Json place(Where const& where);
@@ -181,6 +189,21 @@ void each_line(Session& s, std::vector<std::string> const& files,
 // The text of an error for users: the message text of a message exception,
 // a plain sentence for the library's structural errors, what() otherwise.
 std::string describe(std::exception const& e);
+
+// An error in a text, with its place when the library can tell one.
+struct TextError {
+  std::string message;
+  unsigned long line = 0;    // 1-based in the text; 0 when there is no place
+  unsigned long column = 0;  // 1-based, in bytes
+};
+// The error of an exception thrown while reading `text`: for a syntax error,
+// the parser's diagnosis of the text (what was expected there and what was
+// found, at its line and column); otherwise describe(e) with no place.
+TextError text_error(std::string const& text, std::exception const& e);
+// Line `line` of `text` and, below it, a caret under `column`: the bytes
+// before the column become blanks, one per character, tabs staying tabs, so
+// that the caret lines up on a terminal. Each line ends with '\n'.
+std::string caret_lines(std::string_view text, unsigned long line, unsigned long column);
 
 // True for a line of blanks only (the parser's six whitespace characters).
 bool blank(std::string_view line) noexcept;

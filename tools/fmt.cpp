@@ -161,7 +161,7 @@ void rewrite(Session& s, Formatter& f, std::string const& name) {
       } catch (dorn::MessageException const& e) {
         Json at = place;
         at["line"] = in.number();
-        return s.error(Where{name, in.number()}, describe(e) + " (file left unchanged)", at);
+        return s.error_in(Where{name, in.number()}, line, e, at, " (file left unchanged)");
       }
       if (!out.started() && (text != line || !in.newline())) out.start(fd, in.offset());
       if (out.started()) out.write(text);
@@ -203,7 +203,7 @@ int run(CLI::App const& sub, Options const& o) {
     try {
       text = f.format(line);
     } catch (dorn::MessageException const& e) {
-      s.error(where, describe(e), Session::place(where));
+      s.error_in(where, line, e, Session::place(where));
       // The output keeps every line, the one that did not parse as it was.
       if (!o.check && !s.json()) out << line << '\n';
       return;

@@ -99,7 +99,7 @@ void show(Session& s, Where const& where, std::string const& text) {
     }
     forth(s, j, read_value(text));
   } catch (std::exception const& e) {
-    s.error(where, describe(e), j);
+    s.error_in(where, text, e, j);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <data2/core/arg_spec.hpp>
 #include <data2/core/colon.hpp>
 #include <data2/core/constant_expr.hpp>
+#include <data2/core/diagnose.hpp>
 #include <data2/core/convert.hpp>
 #include <data2/core/export.hpp>
 #include <data2/core/expr.hpp>

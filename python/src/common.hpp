@@ -54,6 +54,9 @@ data2::core::Value value_of(py::handle data);
 // Sets the Python error for the C++ exception being handled, as pybind11's
 // translators would, for functions written against the C API.
 void raise_current() noexcept;
+// When the Python error set is a SyntaxError from reading `text`, gives it
+// the place of the problem: offset, line and column.
+void locate_syntax_error(std::string const& text) noexcept;
 
 void register_errors(py::module_& m);
 void register_expr(py::module_& m);

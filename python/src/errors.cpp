@@ -1,12 +1,16 @@
 // The module's exception classes and the translation of the library's
 // exceptions into them: message exceptions keep their text, component, key
-// and arguments; the lexical-cast error of the token reader is a ValueError.
+// and arguments, a syntax error its place too; the lexical-cast error of the
+// token reader is a ValueError.
 #include "common.hpp"
+
+#include <data2/core/diagnose.hpp>
 
 #include <dorn/message.hpp>
 
 #include <boost/lexical_cast.hpp>
 
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -67,6 +71,32 @@ void raise(dorn::MessageException const& e) {
 
 }  // namespace
 
+void locate_syntax_error(std::string const& text) noexcept {
+  if (syntax_error_class == nullptr || !PyErr_ExceptionMatches(syntax_error_class)) return;
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  try {
+    std::optional<data2::core::SyntaxProblem> problem;
+    if (text.size() >= kReleaseBytes) {
+      py::gil_scoped_release unlocked;
+      problem = data2::core::diagnose_expr(text);
+    } else {
+      problem = data2::core::diagnose_expr(text);
+    }
+    if (problem && value != nullptr) {
+      py::handle error(value);
+      error.attr("offset") = py::int_(problem->offset);
+      error.attr("line") = py::int_(problem->line);
+      error.attr("column") = py::int_(problem->column);
+    }
+  } catch (py::error_already_set&) {
+    // The syntax error itself is what the caller gets.
+  } catch (std::exception const&) {
+  }
+  PyErr_Restore(type, value, traceback);
+}
+
 void raise_current() noexcept {
   try {
     throw;
@@ -99,10 +129,16 @@ void register_errors(py::module_& m) {
                 "An error the library reports to its users. str() is the message text;\n"
                 "component, key and arguments identify the message as the library built it.",
                 PyExc_ValueError);
-  syntax_error_class = new_class(m, "SyntaxError",
-                                 "Expression text that does not parse. arguments holds the text "
-                                 "as read (a blank is put before a dotted operator after a digit).",
-                                 error_class);
+  syntax_error_class = new_class(
+      m, "SyntaxError",
+      "Expression text that does not parse. arguments holds the text as read (a blank is put\n"
+      "before a dotted operator after a digit). offset, line and column (1-based) give the\n"
+      "place where reading stopped, in bytes of the text as given (UTF-8 for a str); they\n"
+      "are None on an instance raised by anything but parse().",
+      error_class);
+  for (char const* name : {"offset", "line", "column"})
+    if (PyObject_SetAttrString(syntax_error_class, name, Py_None) != 0)
+      throw py::error_already_set();
   py::tuple indexing_bases = py::make_tuple(py::handle(error_class), py::handle(PyExc_IndexError));
   indexing_error_class =
       new_class(m, "IndexingError",

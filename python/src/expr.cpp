@@ -184,8 +184,9 @@ PyType_Spec expr_spec = {"data2core.Expr", sizeof(ExprObject), 0, Py_TPFLAGS_DEF
 // parse() is a plain C function: it is the call a loader makes per parameter,
 // and the generic dispatch cost as much as a short parse.
 PyObject* parse(PyObject*, PyObject* text) {
+  std::string bytes;
   try {
-    std::string const bytes = bytes_of(text, "text");
+    bytes = bytes_of(text, "text");
     if (bytes.size() >= kReleaseBytes) {
       Expr e;
       {
@@ -197,6 +198,7 @@ PyObject* parse(PyObject*, PyObject* text) {
     return new_expr(data2::core::parse_expr(bytes)).release().ptr();
   } catch (...) {
     raise_current();
+    locate_syntax_error(bytes);
     return nullptr;
   }
 }
@@ -205,8 +207,9 @@ PyMethodDef parse_def = {
     "parse", &parse, METH_O,
     "parse(text)\n--\n\n"
     "Parses expression text (str, or bytes taken as they are) into an Expr.\n\n"
-    "Raises SyntaxError for malformed text or brackets nested deeper than 1000 levels, and "
-    "UnitError for a unit text the unit library does not read."};
+    "Raises SyntaxError for malformed text or brackets nested deeper than 1000 levels, with "
+    "the place (offset, line, column) where reading stopped, and UnitError for a unit text "
+    "the unit library does not read."};
 
 // Attaches a read-only property computed by f to the type.
 template <class F>

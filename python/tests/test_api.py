@@ -41,7 +41,7 @@ def test_everything_public_has_a_docstring():
         assert (obj.__doc__ or "").strip(), name
     for name, cls in module_classes().items():
         for member in public(vars(cls)):
-            if member in ("component", "key", "arguments"):
+            if member in ("component", "key", "arguments", "offset", "line", "column"):
                 continue  # attributes of exceptions, set per instance
             assert (getattr(cls, member).__doc__ or "").strip(), f"{name}.{member}"
 

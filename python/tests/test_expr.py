@@ -44,6 +44,30 @@ def test_syntax_error_names_the_text_as_read():
     assert info.value.arguments == ("2 .^ ",)
 
 
+def test_syntax_error_places_the_problem_in_the_text_as_given():
+    cases = [
+        ("a(1,2", 5, 1, 6),
+        ("[1 2]", 3, 1, 4),
+        ("f(a,\n  b c)", 9, 2, 5),
+        ("2.^x +", 6, 1, 7),  # not the spaced text, which is a byte longer
+        ("'\u00e9' x", 5, 1, 6),  # bytes of UTF-8: the accent takes two
+        (b"1 \xff", 2, 1, 3),
+        ("(" * 1001 + "1", 1000, 1, 1001),  # the first bracket past the limit
+    ]
+    for text, offset, line, column in cases:
+        with pytest.raises(data2core.SyntaxError) as info:
+            parse(text)
+        e = info.value
+        assert (e.offset, e.line, e.column) == (offset, line, column), text
+        assert e.key == "SyntaxError" and len(e.arguments) == 1
+    # A large text is diagnosed with the GIL released, to the same place.
+    with pytest.raises(data2core.SyntaxError) as info:
+        parse("1" + " + 1" * 1000 + " 2")
+    assert info.value.offset == 4002
+    # Raised by hand, the class gives no place.
+    assert data2core.SyntaxError("x").offset is None
+
+
 def test_unit_text_errors_of_the_unit_library():
     with pytest.raises(data2core.UnitError) as info:
         parse("{1, ' m/'}")

@@ -11,6 +11,7 @@
 #include <istream>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace data2::core::op {
@@ -71,7 +72,8 @@ constexpr std::array<Fixity, count> kFixities = [] {
 
 std::size_t checked(Id id) {
   if (static_cast<std::uint32_t>(id) >= static_cast<std::uint32_t>(count))
-    throw std::out_of_range("op::Id out of range");
+    throw std::out_of_range("op::Id " + std::to_string(static_cast<std::int32_t>(id)) +
+                            " is out of range: there are " + std::to_string(count) + " operators");
   return static_cast<std::size_t>(id);
 }
 

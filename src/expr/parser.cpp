@@ -9,6 +9,11 @@
 // and lists are loops, so only brackets cost the caller's stack, a few small
 // frames each; together with the limit on their nesting that keeps parsing
 // hostile text safe on small thread stacks.
+//
+// diagnose_expr runs the same reader with a diagnosis attached, in which the
+// failure paths note where a token was due and what it was; so the grammar
+// that says what went wrong is the one that read the text.
+#include <data2/core/diagnose.hpp>
 #include <data2/core/messages.hpp>
 #include <data2/core/op.hpp>
 #include <data2/core/parser.hpp>
@@ -16,6 +21,7 @@
 
 #include <boost/regex.hpp>
 
+#include "expr/diagnosis.hpp"
 #include "expr/nodes.hpp"
 #include "expr/spacing.hpp"
 
@@ -540,18 +546,62 @@ struct Scratch {
 
 class Parser {
  public:
-  Parser(Grammar const& g, Scratch& s, std::string const& text)
-      : g_(g), s_(s), begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  // With a diagnosis, the reader notes in it where and why it fails; only
+  // its failure paths look at the pointer.
+  Parser(Grammar const& g, Scratch& s, std::string_view text, detail::Diagnosis* diag = nullptr)
+      : g_(g),
+        s_(s),
+        begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        diag_(diag) {}
 
   Expr run() {
-    skip();
-    if (!expr()) fail();
-    if (p_ != end_) fail();
+    if (!whole()) fail();
     return s_.vals.back().take();
+  }
+
+  // Whether the whole text reads as one expression, which is then on the
+  // value stack. Only text nested too deep throws, as that stops the reading
+  // midway.
+  bool whole() {
+    skip();
+    if (!expr()) return false;
+    if (p_ == end_) return true;
+    expect(p_, detail::kOperator | detail::kEnd);
+    return false;
   }
 
  private:
   [[noreturn]] void fail() const { throw SyntaxError(spaced(begin_, end_, end_)); }
+
+  // For a diagnosis: a token of the kinds in `what` was due at `at` and is
+  // not there; a trap at the place of the last such note; a keyword or
+  // number [b, at) that stopped right before a letter, digit or '_'. Only
+  // the test of the pointer is inline, so that the reading paths stay as
+  // small as they were.
+  void expect(char const* at, std::uint32_t what) const noexcept {
+    if (diag_ != nullptr) [[unlikely]]
+      note_expected(at, what);
+  }
+  void cut(char const* b, char const* at, bool keyword) const noexcept {
+    if (diag_ != nullptr) [[unlikely]]
+      note_cut(b, at, keyword);
+  }
+  [[gnu::cold, gnu::noinline]] void note_expected(char const* at,
+                                                  std::uint32_t what) const noexcept {
+    diag_->expect(offset(at), what);
+  }
+  [[gnu::cold, gnu::noinline]] void note_trap(char const* at, std::uint32_t which) const noexcept {
+    diag_->trap(offset(at), which);
+  }
+  [[gnu::cold, gnu::noinline]] void note_cut(char const* b, char const* at,
+                                             bool keyword) const noexcept {
+    if (at != end_ && in_class(*at, kIdTail)) diag_->cut(offset(b), offset(at), keyword);
+  }
+  std::size_t offset(char const* at) const noexcept {
+    return static_cast<std::size_t>(at - begin_);
+  }
 
   // Between tokens the position sits on a non-blank byte or at the end:
   // run() skips the blanks before the first token and every token read skips
@@ -582,12 +632,17 @@ class Parser {
   // Brackets of every kind count toward the nesting limit; chains of
   // operators and lists do not, as they cost no C++ stack.
   struct Nest {
-    explicit Nest(Parser& p) : p(p) {
-      if (++p.nesting_ > max_parse_depth) p.fail();
+    // at: the opening bracket.
+    Nest(Parser& p, char const* at) : p(p) {
+      if (++p.nesting_ > max_parse_depth) p.too_deep(at);
     }
     ~Nest() { --p.nesting_; }
     Parser& p;
   };
+  [[noreturn]] void too_deep(char const* at) const {
+    if (diag_ != nullptr) diag_->nested_too_deep(offset(at));
+    fail();
+  }
 
   // ------------------------------------------------------------ value stack
 
@@ -746,7 +801,10 @@ class Parser {
   // position as they were and returns false.
 
   bool primary() {
-    if (p_ == end_) return false;
+    if (p_ == end_) {
+      no_operand(p_);
+      return false;
+    }
     char const* const start = p_;
     unsigned char const c = static_cast<unsigned char>(*p_);
     if (in_class(*p_, kNumberStart) && number()) return true;
@@ -754,6 +812,7 @@ class Parser {
     p_ = start;
     if (!g_.end_keyword.empty() && c == static_cast<unsigned char>(g_.end_keyword[0]) &&
         keyword(g_.end_keyword)) {
+      cut(start, start + g_.end_keyword.size(), true);
       push(EndExpr());
       return true;
     }
@@ -767,16 +826,33 @@ class Parser {
       ok = unit_binding();
     else if (c == '(')
       ok = parenthesised();
-    if (!ok) p_ = start;
+    if (!ok) {
+      p_ = start;
+      no_operand(start);
+    }
     return ok;
   }
 
+  // For a diagnosis: no operand at `at`. A prefix operator there is one that
+  // may not stand there, as "2^-x" has it: where one may, operand() has taken
+  // them all.
+  void no_operand(char const* at) const noexcept {
+    if (diag_ != nullptr) [[unlikely]]
+      note_no_operand(at);
+  }
+  [[gnu::cold, gnu::noinline]] void note_no_operand(char const* at) const noexcept {
+    note_expected(at, detail::kOperand);
+    op::Id id{};
+    if (g_.prefix.match(at, end_, id) != 0) note_trap(at, detail::kPrefixAfterPower);
+  }
+
   bool parenthesised() {
-    Nest nest(*this);
+    Nest nest(*this, p_);
     advance(p_ + 1);
     std::size_t const mark = s_.vals.size();
     if (expr()) {
       if (lit(')')) return true;
+      expect(p_, detail::kCloseParen | detail::kOperator);
       pop_to(mark);
     }
     return false;
@@ -817,10 +893,13 @@ class Parser {
         if (close == end_) return false;
         payload = true;
         q = close + 1;
+      } else {
+        cut(p_, q, false);
       }
     } else if (ci(q, end_, "inf")) {
       q += 3;
       if (ci(q, end_, "inity")) q += 5;
+      cut(p_, q, false);
     } else {
       return false;
     }
@@ -838,7 +917,10 @@ class Parser {
     char const* close = first;
     for (;; close += 2) {
       close = std::find(close, end_, '\'');
-      if (close == end_) return false;
+      if (close == end_) {
+        expect(end_, detail::kClosingQuote);
+        return false;
+      }
       if (close + 1 == end_ || close[1] != '\'') break;
     }
     std::string buf;
@@ -868,7 +950,7 @@ class Parser {
   // Matrix: "[" "]", or "[" rows separated by ";" "]"; a row is expressions
   // separated by "," or nothing.
   bool matrix() {
-    Nest nest(*this);
+    Nest nest(*this, p_);
     char const* const start = p_;
     if (lit('[') && lit(']')) {
       push(g_.empty_matrix);
@@ -885,6 +967,7 @@ class Parser {
       rows.push_back(detail::NodeAccess::row(take<Expressions<Expr>>(row_mark)));
     } while (lit(';'));
     if (!lit(']')) {
+      expect(p_, detail::kCloseBracket);
       rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
       pop_to(mark);
       return false;
@@ -906,11 +989,25 @@ class Parser {
     }
     for (;;) {
       before = p_;
-      if (!lit(',') || !expr()) {
+      if (!lit(',')) {
+        expect(p_, detail::kElementComma | detail::kOperator);
+        if (diag_ != nullptr) [[unlikely]]
+          if (starts_operand(p_)) note_trap(p_, detail::kBlankBetweenElements);
+        return;
+      }
+      if (!expr()) {
         p_ = before;
         return;
       }
     }
+  }
+
+  // Whether an operand, or a token that could start one, is at q.
+  bool starts_operand(char const* q) const noexcept {
+    if (q == end_) return false;
+    op::Id id{};
+    return in_class(*q, kLetter | kDigit) || *q == '.' || *q == '\'' || *q == '[' || *q == '{' ||
+           *q == '(' || g_.prefix.match(q, end_, id) != 0;
   }
 
   // Entries separated by "."; each an identifier with an optional argument list.
@@ -943,7 +1040,10 @@ class Parser {
 
   bool entry() {
     TokenCache::Name* const name = identifier();
-    if (!name) return false;
+    if (!name) {
+      expect(p_, detail::kName);
+      return false;
+    }
     entry(name->id);
     return true;
   }
@@ -956,7 +1056,7 @@ class Parser {
   void entry(dorn::ZelId const id) {
     char const* const before = p_;
     if (lit('(')) {
-      Nest nest(*this);
+      Nest nest(*this, before);
       std::size_t const mark = s_.vals.size();
       arguments();
       if (lit(')')) {
@@ -969,6 +1069,7 @@ class Parser {
         s_.entries.push_back(detail::NodeAccess::entry(id, std::move(args)));
         return;
       }
+      expect(p_, detail::kCloseParen);
       pop_to(mark);
     }
     p_ = before;
@@ -984,7 +1085,11 @@ class Parser {
     }
     for (;;) {
       before = p_;
-      if (!lit(',') || !argument()) {
+      if (!lit(',')) {
+        expect(p_, detail::kArgumentComma | detail::kOperator);
+        return;
+      }
+      if (!argument()) {
         p_ = before;
         return;
       }
@@ -1006,7 +1111,7 @@ class Parser {
 
   // "{" Expr "," UnitText "}".
   bool unit_binding() {
-    Nest nest(*this);
+    Nest nest(*this, p_);
     lit('{');
     std::size_t const mark = s_.vals.size();
     if (!expr()) return false;
@@ -1026,15 +1131,31 @@ class Parser {
   // skipped (the quote is read as a token); then at least one character other
   // than a quote, up to the closing one.
   bool unit_text() {
-    if (!lit(',') || !lit('\'')) return false;
-    if (p_ == end_ || *p_ == '\'') return false;
+    if (!lit(',')) {
+      expect(p_, detail::kUnitComma | detail::kOperator);
+      return false;
+    }
+    if (!lit('\'')) {
+      expect(p_, detail::kUnitQuote);
+      return false;
+    }
+    if (p_ == end_ || *p_ == '\'') {
+      expect(p_, detail::kUnitText);
+      return false;
+    }
     char const* const close = std::find(p_ + 1, end_, '\'');
-    if (close == end_) return false;
+    if (close == end_) {
+      expect(end_, detail::kClosingQuote);
+      return false;
+    }
     std::string buf;
     std::string_view const text = as_spaced(p_, close, buf);
     units2::core::ExprString const unit = s_.tokens.unit(text.data(), text.size());
     advance(close + 1);
-    if (!lit('}')) return false;
+    if (!lit('}')) {
+      expect(p_, detail::kCloseBrace);
+      return false;
+    }
     unit_ = unit;
     return true;
   }
@@ -1046,6 +1167,7 @@ class Parser {
   char const* const end_;
   std::size_t nesting_ = 0;
   units2::core::ExprString unit_;
+  detail::Diagnosis* const diag_;
 };
 
 // The calling thread's scratch, or a fresh one should a parse ever run inside
@@ -1076,6 +1198,21 @@ Expr parse_expr(std::string const& text) {
   ScratchLease lease;
   Scratch& s = lease.get();
   return Parser(g, s, text).run();
+}
+
+std::optional<SyntaxProblem> diagnose_expr(std::string_view text) {
+  Grammar const& g = grammar();
+  detail::Diagnosis d;
+  {
+    // Scratch of its own: the thread's lease stays inlined in parse_expr.
+    auto const scratch = std::make_unique<Scratch>();
+    try {
+      if (Parser(g, *scratch, text, &d).whole()) return std::nullopt;
+    } catch (SyntaxError const&) {
+      // brackets nested too deep, noted as such
+    }
+  }
+  return detail::describe(text, d);
 }
 
 }  // namespace data2::core

@@ -1,5 +1,6 @@
 // Every allocation of an operation is made to fail in turn: each failure must
 // surface as std::bad_alloc, leak nothing and leave the arguments unchanged.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,17 @@ TEST(AllocationFailure, ParseExpr) {
   std::size_t const n = alloc_hook::fail_each_allocation(
       [&] { EXPECT_EQ(parse_expr(text), expected); }, [&] { EXPECT_EQ(text, copy); },
       [](std::exception_ptr) { return false; });
+  EXPECT_GT(n, 10u);
+}
+
+TEST(AllocationFailure, DiagnoseExpr) {
+  std::string const text = sizeable_expression() + " 2";
+  std::size_t const n = alloc_hook::fail_each_allocation(
+      [&] {
+        std::optional<SyntaxProblem> const p = diagnose_expr(text);
+        EXPECT_TRUE(p && p->offset == text.size() - 1 && p->found == "2");
+      },
+      [] {});
   EXPECT_GT(n, 10u);
 }
 

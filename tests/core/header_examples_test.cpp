@@ -151,6 +151,16 @@ TEST(HeaderExamples, Parser) {
   }
 }
 
+TEST(HeaderExamples, Diagnose) {
+  auto problem = data2::core::diagnose_expr("a(1,2");
+  // problem->column == 6, problem->message() == "expected ',' or ')' at the end of the text"
+  bool fine = !data2::core::diagnose_expr("a(1, 2)");   // true
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->column, 6u);
+  EXPECT_EQ(problem->message(), "expected ',' or ')' at the end of the text");
+  EXPECT_TRUE(fine);
+}
+
 TEST(HeaderExamples, Printer) {
   std::ostringstream os;
   data2::core::out(os, ~0UL, 0, data2::core::parse_expr("(a+b)*c"));  // "(a + b) * c"

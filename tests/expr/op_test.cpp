@@ -142,6 +142,12 @@ TEST(OpTable, IdsOutsideTheTableAreRefused) {
     EXPECT_THROW(op::fixity(id), std::out_of_range) << bad;
     std::ostringstream os;
     EXPECT_THROW(os << id, std::out_of_range) << bad;
+    try {
+      op::arity(id);
+    } catch (std::out_of_range const& e) {
+      EXPECT_EQ(e.what(), "op::Id " + std::to_string(bad) + " is out of range: there are " +
+                              std::to_string(op::count) + " operators");
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 // One line per input text of what parse_expr made of it: the canonical text,
-// a digest of the fingerprint bytes and the hash of the tree; or the
+// a digest of the fingerprint bytes and the hash of the tree, the same of the
+// tree stripped of annotation, and how the tree compares with the one read
+// before it (compare, ==, equality ignoring annotation); or the
 // component, key and arguments of the message it threw; or the type and text
 // of any other exception. Two versions of the library agree on a set of
 // texts exactly when their outputs are equal.
@@ -62,11 +64,23 @@ std::string describe(std::string const& text) {
   std::ostringstream os;
   try {
     Expr const e = parse_expr(text);
-    Digest d;
-    Sink sink = [&d](char const* p, unsigned long n) { d.add(p, n); };
-    incorporate_data(sink, e);
-    os << "ok " << escaped(to_string(e)) << ' ' << std::hex << d.fnv << ' ' << d.mix << ' '
-       << std::dec << d.bytes << ' ' << std::hex << hash_value(e);
+    auto identity = [&os](Expr const& t) {
+      Digest d;
+      Sink sink = [&d](char const* p, unsigned long n) { d.add(p, n); };
+      incorporate_data(sink, t);
+      os << escaped(to_string(t)) << ' ' << std::hex << d.fnv << ' ' << d.mix << ' ' << std::dec
+         << d.bytes << ' ' << std::hex << hash_value(t) << std::dec;
+    };
+    os << "ok ";
+    identity(e);
+    Expr stripped = e;
+    strip_annotation_inplace(stripped);
+    os << " stripped ";
+    identity(stripped);
+    static Expr previous;
+    os << " against the last: " << int{compare(e, previous)} << ' ' << (e == previous) << ' '
+       << equal_ignore_annotation(e, previous);
+    previous = e;
   } catch (dorn::MessageException const& m) {
     os << "message " << m.component() << ' ' << m.key();
     for (auto const& a : m.arguments()) {

@@ -53,9 +53,11 @@ TEST(Check, EveryBadLineIsReportedAndGoodOnesAreNot) {
   Result const res = run({"check", f});
   EXPECT_EQ(res.status, 1);
   EXPECT_EQ(res.err,
-            f + ":2:1: error: Syntax error in the expression '1 2'.\n" + f +
-                ":3:6: error: The unit 'furlong' is not defined.\n{1, 'furlong'}\n     ^\n" + f +
-                ":5:1: error: Syntax error in the expression '[1, 2'.\n");
+            f + ":2:3: error: expected an operator or the end of the text, found '2'\n1 2\n  ^\n" +
+                f + ":3:6: error: The unit 'furlong' is not defined.\n{1, 'furlong'}\n     ^\n" +
+                f +
+                ":5:6: error: expected ',' between matrix elements or ']' at the end of the "
+                "text\n[1, 2\n     ^\n");
 
   Result const json = run({"check", "--json", f});
   EXPECT_EQ(json.status, 1);
@@ -67,7 +69,54 @@ TEST(Check, EveryBadLineIsReportedAndGoodOnesAreNot) {
       nlohmann::json::parse(R"([{"column":6,"message":"The unit 'furlong' is not defined."}])"));
   EXPECT_EQ(objects[3]["line"], 5);
   EXPECT_EQ(objects[3]["ok"], false);
+  EXPECT_EQ(objects[3]["errors"][0]["column"], 6);
   EXPECT_EQ(objects[4]["ok"], true);
+}
+
+// A syntax error stands where the parser's diagnosis puts it: the column in
+// the line, what was expected and found, the line, and a caret under the
+// column that lines up on a terminal (tabs kept, one blank per character).
+TEST(Check, SyntaxErrorsStandWhereTheReadingStoppedWithTheLineAndACaret) {
+  struct Case {
+    std::string line;
+    std::string diagnostics;  // after "<stdin>:1:"
+  };
+  std::string const deep = std::string(1001, '(') + "1";
+  std::vector<Case> const cases = {
+      {"a(1,2", "6: error: expected ',' or ')' at the end of the text\na(1,2\n     ^\n"},
+      {"[1 2]",
+       "4: error: expected ',' between matrix elements or ']', found '2' (matrix elements are "
+       "separated by ','; write [1, 2])\n[1 2]\n   ^\n"},
+      {"a != b",
+       "3: error: expected an operator or the end of the text, found '!=' ('not equal' is "
+       "written '~=')\na != b\n  ^\n"},
+      {"x + 'abc",
+       "9: error: expected a closing quote at the end of the text\nx + 'abc\n        ^\n"},
+      {"f(1))",
+       "5: error: expected an operator or the end of the text, found ')' (no bracket is open for "
+       "')' to close)\nf(1))\n    ^\n"},
+      {"\tg(x) +", "8: error: expected an operand at the end of the text\n\tg(x) +\n\t      ^\n"},
+      // Two bytes of UTF-8 before the place are one character on the screen.
+      {"{'\xc3\xa9', 'm'} x",
+       "13: error: expected an operator or the end of the text, found 'x'\n{'\xc3\xa9', 'm'} "
+       "x\n           ^\n"},
+      {deep, "1001: error: brackets nest deeper than 1000 levels here\n" + deep + "\n" +
+                 std::string(1000, ' ') + "^\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.line);
+    Result const res = run({"check"}, c.line + "\n");
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.err, "<stdin>:1:" + c.diagnostics);
+    EXPECT_EQ(res.out, "");
+  }
+  // The JSON form carries the column and the same message.
+  Result const json = run({"check", "--json"}, "a(1,2\n");
+  auto const objects = d2test::json_lines(json.out);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]["errors"],
+            nlohmann::json::parse(
+                R"([{"column":6,"message":"expected ',' or ')' at the end of the text"}])"));
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ TEST(Fmt, ALineThatDoesNotParseIsReportedAndKeptAsItWas) {
   Result const res = run({"fmt"}, "a+1\n1 2\nb*2\n");
   EXPECT_EQ(res.status, 1);
   EXPECT_EQ(res.out, "a + 1\n1 2\nb * 2\n");
-  EXPECT_EQ(res.err, "<stdin>:2: error: Syntax error in the expression '1 2'.\n");
+  EXPECT_EQ(
+      res.err,
+      "<stdin>:2:3: error: expected an operator or the end of the text, found '2'\n1 2\n  ^\n");
 }
 
 TEST(Fmt, CheckListsTheLinesThatAreNotCanonical) {
@@ -95,8 +97,8 @@ TEST(FmtInPlace, AFileWithAnErrorIsLeftAsItWas) {
   std::string const g = dir.write("q.txt", "d+4\n");
   Result const res = run({"fmt", "-i", f, g});
   EXPECT_EQ(res.status, 1);
-  EXPECT_EQ(res.err,
-            f + ":3: error: Syntax error in the expression '1 2'. (file left unchanged)\n");
+  EXPECT_EQ(res.err, f + ":3:3: error: expected an operator or the end of the text, found '2' "
+                         "(file left unchanged)\n1 2\n  ^\n");
   EXPECT_EQ(dir.read("p.txt"), text);
   // The other file is still rewritten, and no temporary file stays behind.
   EXPECT_EQ(dir.read("q.txt"), "d + 4\n");

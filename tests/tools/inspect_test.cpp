@@ -93,7 +93,9 @@ TEST(Inspect, ABadLineIsReportedAndTheOthersShown) {
     SCOPED_TRACE(sub);
     Result const res = run({sub}, "a\n1 2\nb\n");
     EXPECT_EQ(res.status, 1);
-    EXPECT_EQ(res.err, "<stdin>:2: error: Syntax error in the expression '1 2'.\n");
+    EXPECT_EQ(
+        res.err,
+        "<stdin>:2:3: error: expected an operator or the end of the text, found '2'\n1 2\n  ^\n");
     EXPECT_EQ(run({sub}, "a\nb\n").out, res.out);
   }
 }

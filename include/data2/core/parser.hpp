@@ -34,7 +34,8 @@ inline constexpr std::size_t max_parse_depth = 1000;
 /// before a dotted operator ("2.^x" is read as "2 .^x"). Errors of the
 /// identifier, number and unit-text checks pass through unchanged (a unit
 /// text is checked for its syntax only: its names are not looked up here).
-/// Safe to call from several threads at once.
+/// Safe to call from several threads at once. Where and why the text failed:
+/// diagnose_expr in <data2/core/diagnose.hpp>.
 DATA2_CORE_API Expr parse_expr(std::string const& text);
 
 }  // namespace data2::core
