@@ -42,37 +42,40 @@ class TaskStack {
   TaskStack(TaskStack const&) = delete;
   TaskStack& operator=(TaskStack const&) = delete;
   ~TaskStack() {
-    if (data_ != small_) std::free(data_);
+    if (base_ != small_) std::free(base_);
   }
 
-  bool empty() const noexcept { return n_ == 0; }
-  std::size_t size() const noexcept { return n_; }
+  // Kept as pointers, so that a push or a pop is one compare and one move.
+  bool empty() const noexcept { return top_ == base_; }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(top_ - base_); }
   void push(T const& t) {
-    if (n_ == cap_) grow();
-    data_[n_++] = t;
+    if (top_ == end_) grow();
+    *top_++ = t;
   }
-  T pop() noexcept { return data_[--n_]; }
-  T& top() noexcept { return data_[n_ - 1]; }
+  T pop() noexcept { return *--top_; }
+  T& top() noexcept { return top_[-1]; }
   // Entries by position from the bottom; valid until the next push.
-  T* data() noexcept { return data_; }
+  T* data() noexcept { return base_; }
   // Drops the entries from position n up.
-  void truncate(std::size_t n) noexcept { n_ = n; }
+  void truncate(std::size_t n) noexcept { top_ = base_ + n; }
 
  private:
   void grow() {
-    std::size_t const cap = cap_ * 2;
+    std::size_t const n = size();
+    std::size_t const cap = static_cast<std::size_t>(end_ - base_) * 2;
     auto* bigger = static_cast<T*>(std::malloc(cap * sizeof(T)));
     if (!bigger) throw std::bad_alloc();
-    std::memcpy(static_cast<void*>(bigger), data_, n_ * sizeof(T));
-    if (data_ != small_) std::free(data_);
-    data_ = bigger;
-    cap_ = cap;
+    std::memcpy(static_cast<void*>(bigger), base_, n * sizeof(T));
+    if (base_ != small_) std::free(base_);
+    base_ = bigger;
+    top_ = bigger + n;
+    end_ = bigger + cap;
   }
 
   T small_[Inline];
-  T* data_ = small_;
-  std::size_t n_ = 0;
-  std::size_t cap_ = Inline;
+  T* base_ = small_;
+  T* top_ = small_;
+  T* end_ = small_ + Inline;
 };
 
 // ---------------------------------------------------------------- shapes
@@ -353,7 +356,9 @@ void hash_expand(void const* p, HashWalk& w, std::size_t slot, std::size_t);
 // f(d) for each field descriptor of n's composite (its alternative's for a family).
 template <class N, class F>
 void each_field(N const& n, F&& f) {
-  auto all = [&](auto const& a) { std::apply([&](auto const&... d) { (f(d), ...); }, fields_of(a)); };
+  auto all = [&](auto const& a) {
+    std::apply([&](auto const&... d) { (f(d), ...); }, fields_of(a));
+  };
   if constexpr (is_family_v<N>)
     on_alternative(n, all);
   else
@@ -365,7 +370,8 @@ void each_field(N const& n, F&& f) {
 template <class C>
 [[gnu::always_inline]] inline void expand_child(C const& c, HashWalk& w) {
   if constexpr (walks_inline_v<C>) {
-    each_field(c, [&](auto const& d) { each_child(d, [&](auto const& x) { expand_child(x, w); }); });
+    each_field(c,
+               [&](auto const& d) { each_child(d, [&](auto const& x) { expand_child(x, w); }); });
   } else {
     std::uint64_t h = 0;
     bool const known = known_hash(c, h);
@@ -478,6 +484,39 @@ std::uint64_t hash_of(N const& n) {
   return hash_walk(n);
 }
 
+// ---------------------------------------------------------------- childless nodes
+
+// One bit per alternative of family N that holds only leaves: the step of
+// such a node pushes no task.
+template <class N>
+constexpr std::uint32_t childless_mask = []<class... As>(Alternatives<As...>) {
+  static_assert(sizeof...(As) <= 32);
+  std::uint32_t m = 0, bit = 1;
+  ((m |= leading_leaves<FieldTuple<As>> == field_count<FieldTuple<As>> ? bit : 0u, bit <<= 1), ...);
+  return m;
+}(typename N::Alternatives{});
+
+template <class N>
+constexpr bool has_childless_v = [] {
+  if constexpr (is_family_v<N>)
+    return childless_mask<N> != 0;
+  else
+    return false;
+}();
+
+// Whether the step of family node x pushes no task: its alternative holds
+// only leaves, or its index is outside the family (the step throws).
+template <class N>
+[[gnu::always_inline]] inline bool childless(N const& x) noexcept {
+  std::uint64_t const id = x.id();
+  return id >= N::Alternatives::size || ((childless_mask<N> >> id) & 1u) != 0;
+}
+// The same for the pair step of x and y: also when their indices differ.
+template <class N>
+[[gnu::always_inline]] inline bool settles_at_once(N const& x, N const& y) noexcept {
+  return x.id() != y.id() || childless(x);
+}
+
 // ---------------------------------------------------------------- pairwise walks
 // compare, == and equal_ignore_annotation share one shape: a stack of tasks
 // over pairs, each task either settling the answer or pushing the pairs
@@ -530,9 +569,12 @@ PairResult<K> pair_result(void const* pa, void const*, TaskStack<PairTask<K>>&) 
 }
 
 // Pairwise over the elements: compare orders a proper prefix first, the
-// others need equal sizes.
+// others need equal sizes. A leading run of pairs that settle without tasks
+// (leaves, or told apart by their index) is settled in the loop; the rest
+// goes onto the stack.
 template <Pairwise K, class L, bool CmpIdentity>
 PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  using E = typename L::value_type;
   L const& a = *static_cast<L const*>(pa);
   L const& b = *static_cast<L const*>(pb);
   if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
@@ -540,14 +582,24 @@ PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
   std::size_t const na = a.size(), nb = b.size();
   std::size_t n = na;
   if constexpr (K == Pairwise::Compare) {
-    if (std::uint8_t const r = order(na, nb)) {
-      s.push({reinterpret_cast<void const*>(std::uintptr_t{r}), nullptr, &pair_result<K>});
-      n = na < nb ? na : nb;
-    }
+    n = na < nb ? na : nb;
   } else {
     if (na != nb) return false;
   }
-  while (n-- > 0) push_pair<K>(s, a[n], b[n]);
+  // Read once: the pushes below could alias the lists as far as the compiler knows.
+  E const* const xa = a.begin();
+  E const* const xb = b.begin();
+  std::size_t i = 0;
+  if constexpr (has_childless_v<E>) {
+    for (; i < n && settles_at_once(xa[i], xb[i]); ++i)
+      if (PairResult<K> const r = pair_node<K, E>(&xa[i], &xb[i], s); r != kGoOn<K>) return r;
+  }
+  if constexpr (K == Pairwise::Compare)
+    if (std::uint8_t const r = order(na, nb)) {
+      if (i == n) return r;
+      s.push({reinterpret_cast<void const*>(std::uintptr_t{r}), nullptr, &pair_result<K>});
+    }
+  while (n-- > i) push_pair<K>(s, xa[n], xb[n]);
   return kGoOn<K>;
 }
 
@@ -625,7 +677,7 @@ template <Pairwise K, class A>
     if constexpr (i == lead && k == Kind::List) {
       if (r == kGoOn<K>)
         r = pair_list<K, typename Desc<D>::list, Desc<D>::cmp_identity>(std::get<i>(fa).v,
-                                                                       std::get<i>(fb).v, s);
+                                                                        std::get<i>(fb).v, s);
     } else if constexpr (i == lead && (k == Kind::OptChild || k == Kind::OptList)) {
       if (r == kGoOn<K>) r = pair_opt<K, D>(std::get<i>(fa).v, std::get<i>(fb).v, s);
     } else {
@@ -701,10 +753,18 @@ void fp_leaf(void const* p, Sink& sink, TaskStack<FpTask>&) {
   leaf_fp(sink, Ref<T const>{static_cast<T const*>(p)});
 }
 
+// A leading run of elements that push no task is written at once; the rest
+// goes onto the stack.
 template <class L>
-void fp_list(void const* p, Sink&, TaskStack<FpTask>& s) {
+void fp_list(void const* p, Sink& sink, TaskStack<FpTask>& s) {
+  using E = typename L::value_type;
   L const& l = *static_cast<L const*>(p);
-  for (std::size_t i = l.size(); i-- > 0;) s.push({&l[i], &fp_node<typename L::value_type>});
+  E const* const x = l.begin();
+  std::size_t const n = l.size();
+  std::size_t i = 0;
+  if constexpr (has_childless_v<E>)
+    for (; i < n && childless(x[i]); ++i) fp_node<E>(&x[i], sink, s);
+  for (std::size_t j = n; j-- > i;) s.push({&x[j], &fp_node<E>});
 }
 
 template <class D>
