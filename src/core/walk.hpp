@@ -573,10 +573,9 @@ PairResult<K> pair_result(void const* pa, void const*, TaskStack<PairTask<K>>&) 
 // (leaves, or told apart by their index) is settled in the loop; the rest
 // goes onto the stack.
 template <Pairwise K, class L, bool CmpIdentity>
-PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+[[gnu::always_inline]] inline PairResult<K> list_step(L const& a, L const& b,
+                                                      TaskStack<PairTask<K>>& s) {
   using E = typename L::value_type;
-  L const& a = *static_cast<L const*>(pa);
-  L const& b = *static_cast<L const*>(pb);
   if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
     if (same_block(a, b)) return kGoOn<K>;
   std::size_t const na = a.size(), nb = b.size();
@@ -603,12 +602,15 @@ PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
   return kGoOn<K>;
 }
 
+template <Pairwise K, class L, bool CmpIdentity>
+PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  return list_step<K, L, CmpIdentity>(*static_cast<L const*>(pa), *static_cast<L const*>(pb), s);
+}
+
 // Absent orders first; an absent pair is equal.
-template <Pairwise K, class D>
-PairResult<K> pair_opt(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
-  using O = typename Desc<D>::opt;
-  O const& a = *static_cast<O const*>(pa);
-  O const& b = *static_cast<O const*>(pb);
+template <Pairwise K, class D, class O = typename Desc<D>::opt>
+[[gnu::always_inline]] inline PairResult<K> opt_step(O const& a, O const& b,
+                                                     TaskStack<PairTask<K>>& s) {
   if (!a || !b) {
     if constexpr (K == Pairwise::Compare)
       return order3(!a && b, a && !b);
@@ -616,11 +618,17 @@ PairResult<K> pair_opt(void const* pa, void const* pb, TaskStack<PairTask<K>>& s
       return !a && !b;
   }
   if constexpr (kind_of<D> == Kind::OptList) {
-    return pair_list<K, typename Desc<D>::list, true>(&*a, &*b, s);
+    return list_step<K, typename Desc<D>::list, true>(*a, *b, s);
   } else {
     push_pair<K>(s, *a, *b);
     return kGoOn<K>;
   }
+}
+
+template <Pairwise K, class D>
+PairResult<K> pair_opt(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  using O = typename Desc<D>::opt;
+  return opt_step<K, D>(*static_cast<O const*>(pa), *static_cast<O const*>(pb), s);
 }
 
 template <Pairwise K, class P>
@@ -676,10 +684,10 @@ template <Pairwise K, class A>
     // optional there is settled or spread at once instead of through a task.
     if constexpr (i == lead && k == Kind::List) {
       if (r == kGoOn<K>)
-        r = pair_list<K, typename Desc<D>::list, Desc<D>::cmp_identity>(std::get<i>(fa).v,
-                                                                        std::get<i>(fb).v, s);
+        r = list_step<K, typename Desc<D>::list, Desc<D>::cmp_identity>(*std::get<i>(fa).v,
+                                                                        *std::get<i>(fb).v, s);
     } else if constexpr (i == lead && (k == Kind::OptChild || k == Kind::OptList)) {
-      if (r == kGoOn<K>) r = pair_opt<K, D>(std::get<i>(fa).v, std::get<i>(fb).v, s);
+      if (r == kGoOn<K>) r = opt_step<K, D>(*std::get<i>(fa).v, *std::get<i>(fb).v, s);
     } else {
       push_field<K>(s, std::get<i>(fa), std::get<i>(fb));
     }
