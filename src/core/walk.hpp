@@ -60,7 +60,8 @@ class TaskStack {
   void truncate(std::size_t n) noexcept { top_ = base_ + n; }
 
  private:
-  void grow() {
+  // Out of line and cold: the steps that push stay small.
+  [[gnu::noinline, gnu::cold]] void grow() {
     std::size_t const n = size();
     std::size_t const cap = static_cast<std::size_t>(end_ - base_) * 2;
     auto* bigger = static_cast<T*>(std::malloc(cap * sizeof(T)));
