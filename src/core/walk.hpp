@@ -53,6 +53,10 @@ class TaskStack {
     *top_++ = t;
   }
   T pop() noexcept { return *--top_; }
+  // The entry just taken off, in place: valid until the next push. Its
+  // fields read straight into registers, where a copy of the entry would go
+  // through the frame.
+  T const& take() noexcept { return *--top_; }
   T& top() noexcept { return top_[-1]; }
   // Entries by position from the bottom; valid until the next push.
   T* data() noexcept { return base_; }
@@ -467,13 +471,16 @@ std::uint64_t hash_walk(N const& root) {
   w.slots.push(0);
   hash_expand<N>(&root, w, 0, 0);
   while (!w.tasks.empty()) {
-    HashTask const t = w.tasks.pop();
-    if (t.run == &hash_expand<N>)
-      hash_expand<N>(t.p, w, t.slot, t.base);
-    else if (t.run == &hash_complete<N>)
-      hash_complete<N>(t.p, w, t.slot, t.base);
+    HashTask const& t = w.tasks.take();
+    void const* const p = t.p;
+    auto const run = t.run;
+    std::size_t const slot = t.slot, base = t.base;
+    if (run == &hash_expand<N>)
+      hash_expand<N>(p, w, slot, base);
+    else if (run == &hash_complete<N>)
+      hash_complete<N>(p, w, slot, base);
     else
-      t.run(t.p, w, t.slot, t.base);
+      run(p, w, slot, base);
   }
   return w.slots.data()[0];
 }
@@ -723,9 +730,11 @@ PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
 template <Pairwise K, class N>
 PairResult<K> run_pairs(TaskStack<PairTask<K>>& s) {
   while (!s.empty()) {
-    PairTask<K> const t = s.pop();
-    PairResult<K> const r =
-        t.run == &pair_node<K, N> ? pair_node<K, N>(t.a, t.b, s) : t.run(t.a, t.b, s);
+    PairTask<K> const& t = s.take();
+    void const* const a = t.a;
+    void const* const b = t.b;
+    auto const run = t.run;
+    PairResult<K> const r = run == &pair_node<K, N> ? pair_node<K, N>(a, b, s) : run(a, b, s);
     if (r != kGoOn<K>) return r;
   }
   return kGoOn<K>;
@@ -825,11 +834,13 @@ void fp_node(void const* p, Sink& sink, TaskStack<FpTask>& s) {
 template <class N>
 void run_fingerprint(Sink& sink, TaskStack<FpTask>& s) {
   while (!s.empty()) {
-    FpTask const t = s.pop();
-    if (t.run == &fp_node<N>)
-      fp_node<N>(t.p, sink, s);
+    FpTask const& t = s.take();
+    void const* const p = t.p;
+    auto const run = t.run;
+    if (run == &fp_node<N>)
+      fp_node<N>(p, sink, s);
     else
-      t.run(t.p, sink, s);
+      run(p, sink, s);
   }
 }
 
@@ -928,11 +939,13 @@ void strip_step(void* p, TaskStack<StripTask>& s) {
 template <class N>
 void run_strip(TaskStack<StripTask>& s) {
   while (!s.empty()) {
-    StripTask const t = s.pop();
-    if (t.run == &strip_step<N>)
-      strip_step<N>(t.p, s);
+    StripTask const& t = s.take();
+    void* const p = t.p;
+    auto const run = t.run;
+    if (run == &strip_step<N>)
+      strip_step<N>(p, s);
     else
-      t.run(t.p, s);
+      run(p, s);
   }
 }
 

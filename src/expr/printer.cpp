@@ -223,12 +223,13 @@ class Printer {
         go = expr(c);
       } else {
         if (frames_.empty()) return;
-        go = resume(frames_.pop(), c);
+        go = resume(frames_.take(), c);
       }
     }
   }
 
-  bool resume(Frame f, Context& c) {
+  // f is the frame just taken off, read before anything is pushed over it.
+  bool resume(Frame const& f, Context& c) {
     switch (f.rest) {
       case Rest::Pieces:
         return pieces(*static_cast<OpExpr const*>(f.p), f.i, f.follow, f.paren, c);
