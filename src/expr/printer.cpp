@@ -95,18 +95,13 @@ class Buffered {
   Buffered(Buffered const&) = delete;
   Buffered& operator=(Buffered const&) = delete;
 
-  void put(char c) {
+  // Inline, as they run for every piece of text; the rare full buffer out of line.
+  [[gnu::always_inline]] void put(char c) {
     if (n_ == kSize) flush();
     buf_[n_++] = c;
   }
-  void write(char const* p, std::size_t n) {
-    if (n > kSize - n_) {
-      flush();
-      if (n >= kSize) {
-        emit(p, n);
-        return;
-      }
-    }
+  [[gnu::always_inline]] void write(char const* p, std::size_t n) {
+    if (n > kSize - n_) return write_over(p, n);
     std::memcpy(buf_ + n_, p, n);
     n_ += n;
   }
@@ -126,6 +121,15 @@ class Buffered {
   }
 
  private:
+  [[gnu::noinline]] void write_over(char const* p, std::size_t n) {
+    flush();
+    if (n >= kSize) {
+      emit(p, n);
+      return;
+    }
+    std::memcpy(buf_, p, n);
+    n_ = n;
+  }
   void emit(char const* p, std::size_t n) {
     if constexpr (std::is_same_v<Target, std::string>)
       t_.append(p, n);
@@ -276,14 +280,21 @@ class Printer {
     }
   }
 
+  // One dispatch for every node: the steps write leaves where they stand, so
+  // one that comes here (the root, a binding's expression) is rare.
   bool expr(Context& c) {
-    if (leaf(*c.e, c.follow)) return false;
     return visit(
         [&](auto const& v) -> bool {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, dorn::NumberString> || std::is_same_v<T, StringExpr> ||
-                        std::is_same_v<T, EndExpr>) {
-            return false;  // written by leaf above
+          if constexpr (std::is_same_v<T, dorn::NumberString>) {
+            number(c.follow, v);
+            return false;
+          } else if constexpr (std::is_same_v<T, StringExpr>) {
+            string(c.follow, v);
+            return false;
+          } else if constexpr (std::is_same_v<T, EndExpr>) {
+            os_.write("end", 3);
+            return false;
           } else if constexpr (std::is_same_v<T, OpExpr>) {
             return op(c, v);
           } else if constexpr (std::is_same_v<T, VarExpr>) {
