@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -102,7 +103,7 @@ class Buffered {
   }
   [[gnu::always_inline]] void write(char const* p, std::size_t n) {
     if (n > kSize - n_) return write_over(p, n);
-    std::memcpy(buf_ + n_, p, n);
+    copy(buf_ + n_, p, n);
     n_ += n;
   }
   void value_tokens(Value const& v) {
@@ -121,6 +122,24 @@ class Buffered {
   }
 
  private:
+  // Most pieces are a few characters: those are copied by two fixed-size
+  // moves that overlap, instead of a call.
+  [[gnu::always_inline]] static void copy(char* d, char const* p, std::size_t n) noexcept {
+    if (n >= 4 && n <= 8) {
+      std::uint32_t x, y;
+      std::memcpy(&x, p, 4);
+      std::memcpy(&y, p + n - 4, 4);
+      std::memcpy(d, &x, 4);
+      std::memcpy(d + n - 4, &y, 4);
+    } else if (n != 0 && n < 4) {
+      char const a = p[0], b = p[n / 2], c = p[n - 1];
+      d[0] = a;
+      d[n / 2] = b;
+      d[n - 1] = c;
+    } else {
+      std::memcpy(d, p, n);
+    }
+  }
   [[gnu::noinline]] void write_over(char const* p, std::size_t n) {
     flush();
     if (n >= kSize) {
