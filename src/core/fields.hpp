@@ -215,7 +215,7 @@ std::uint8_t compare_signed(char const* a, std::size_t na, char const* b, std::s
 std::uint8_t compare_unsigned(char const* a, std::size_t na, char const* b,
                               std::size_t nb) noexcept;
 inline bool same_bytes(char const* a, std::size_t na, char const* b, std::size_t nb) noexcept {
-  return na == nb && (na == 0 || std::memcmp(a, b, na) == 0);
+  return na == nb && (na == 0 || a == b || std::memcmp(a, b, na) == 0);
 }
 
 // Table strings (number literals, identifiers, unit texts): compared as signed
