@@ -1,8 +1,12 @@
-// Hash, equality, comparison, fingerprint and destruction of large expression
-// trees: the first hash_value walks the tree and fills every cache, later calls
-// read the root's cache; equality of two equal trees built separately walks
-// both, while trees whose hashes differ are told apart at the root.
+// Hash, equality, comparison, equality ignoring annotation, fingerprint,
+// printing, annotation stripping and destruction of large expression trees:
+// the first hash_value walks the tree and fills every cache, later calls read
+// the root's cache; equality of two equal trees built separately walks both,
+// while trees whose hashes differ are told apart at the root. The source uses
+// the public interface only, so that it can be built against another build
+// of the library and run beside this one.
 #include <data2/core/expr.hpp>
+#include <data2/core/printer.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +87,12 @@ void BM_CompareSeparatelyBuilt(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareSeparatelyBuilt)->Unit(benchmark::kMicrosecond);
 
+void BM_EqualIgnoreAnnotation(benchmark::State& state) {
+  Expr a = build(kNodes, 0), b = build(kNodes, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(equal_ignore_annotation(a, b));
+}
+BENCHMARK(BM_EqualIgnoreAnnotation)->Unit(benchmark::kMicrosecond);
+
 void BM_Fingerprint(benchmark::State& state) {
   Expr a = build(kNodes, 0);
   std::size_t bytes = 0;
@@ -91,6 +101,26 @@ void BM_Fingerprint(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMicrosecond);
+
+void BM_Print(benchmark::State& state) {
+  Expr a = build(kNodes, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(to_string(a));
+}
+BENCHMARK(BM_Print)->Unit(benchmark::kMicrosecond);
+
+// Stripping a tree that nothing else holds; building and releasing it are not timed.
+void BM_Strip(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Expr e = build(kNodes, 0);
+    state.ResumeTiming();
+    strip_annotation_inplace(e);
+    state.PauseTiming();
+    e = Expr();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Strip)->Unit(benchmark::kMicrosecond);
 
 // The release of the last reference to a tree, timed alone.
 void BM_Destroy(benchmark::State& state) {

@@ -215,7 +215,7 @@ std::uint8_t compare_signed(char const* a, std::size_t na, char const* b, std::s
 std::uint8_t compare_unsigned(char const* a, std::size_t na, char const* b,
                               std::size_t nb) noexcept;
 inline bool same_bytes(char const* a, std::size_t na, char const* b, std::size_t nb) noexcept {
-  return na == nb && (na == 0 || std::memcmp(a, b, na) == 0);
+  return na == nb && (na == 0 || a == b || std::memcmp(a, b, na) == 0);
 }
 
 // Table strings (number literals, identifiers, unit texts): compared as signed
@@ -223,10 +223,18 @@ inline bool same_bytes(char const* a, std::size_t na, char const* b, std::size_t
 template <class T>
 requires std::is_base_of_v<dorn::TableString, std::remove_const_t<T>> std::uint8_t leaf_cmp(
     Ref<T> a, Ref<T> b)
-noexcept { return compare_signed(a.v->data(), a.v->size(), b.v->data(), b.v->size()); }
+noexcept {
+  // Equal texts share one record, so the same bytes need no comparing.
+  if (a.v->data() == b.v->data()) return 0;
+  return compare_signed(a.v->data(), a.v->size(), b.v->data(), b.v->size());
+}
+// The foundation's comparison is 0 exactly for one shared record: that test
+// is made here, without the call.
 template <class T>
 requires std::is_base_of_v<dorn::TableString, std::remove_const_t<T>>
-bool leaf_eq(Ref<T> a, Ref<T> b) noexcept { return a.v->compare_(*b.v) == 0; }
+bool leaf_eq(Ref<T> a, Ref<T> b) noexcept {
+  return static_cast<dorn::TableString const&>(*a.v) == static_cast<dorn::TableString const&>(*b.v);
+}
 template <class T>
 requires std::is_base_of_v<dorn::TableString, std::remove_const_t<T>>
 bool leaf_eia(Ref<T> a, Ref<T> b) noexcept {

@@ -42,37 +42,45 @@ class TaskStack {
   TaskStack(TaskStack const&) = delete;
   TaskStack& operator=(TaskStack const&) = delete;
   ~TaskStack() {
-    if (data_ != small_) std::free(data_);
+    if (base_ != small_) std::free(base_);
   }
 
-  bool empty() const noexcept { return n_ == 0; }
-  std::size_t size() const noexcept { return n_; }
+  // Kept as pointers, so that a push or a pop is one compare and one move.
+  bool empty() const noexcept { return top_ == base_; }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(top_ - base_); }
   void push(T const& t) {
-    if (n_ == cap_) grow();
-    data_[n_++] = t;
+    if (top_ == end_) grow();
+    *top_++ = t;
   }
-  T pop() noexcept { return data_[--n_]; }
-  T& top() noexcept { return data_[n_ - 1]; }
+  T pop() noexcept { return *--top_; }
+  // The entry just taken off, in place: valid until the next push. Its
+  // fields read straight into registers, where a copy of the entry would go
+  // through the frame.
+  T const& take() noexcept { return *--top_; }
+  T& top() noexcept { return top_[-1]; }
   // Entries by position from the bottom; valid until the next push.
-  T* data() noexcept { return data_; }
+  T* data() noexcept { return base_; }
   // Drops the entries from position n up.
-  void truncate(std::size_t n) noexcept { n_ = n; }
+  void truncate(std::size_t n) noexcept { top_ = base_ + n; }
 
  private:
-  void grow() {
-    std::size_t const cap = cap_ * 2;
+  // Out of line and cold: the steps that push stay small.
+  [[gnu::noinline, gnu::cold]] void grow() {
+    std::size_t const n = size();
+    std::size_t const cap = static_cast<std::size_t>(end_ - base_) * 2;
     auto* bigger = static_cast<T*>(std::malloc(cap * sizeof(T)));
     if (!bigger) throw std::bad_alloc();
-    std::memcpy(static_cast<void*>(bigger), data_, n_ * sizeof(T));
-    if (data_ != small_) std::free(data_);
-    data_ = bigger;
-    cap_ = cap;
+    std::memcpy(static_cast<void*>(bigger), base_, n * sizeof(T));
+    if (base_ != small_) std::free(base_);
+    base_ = bigger;
+    top_ = bigger + n;
+    end_ = bigger + cap;
   }
 
   T small_[Inline];
-  T* data_ = small_;
-  std::size_t n_ = 0;
-  std::size_t cap_ = Inline;
+  T* base_ = small_;
+  T* top_ = small_;
+  T* end_ = small_ + Inline;
 };
 
 // ---------------------------------------------------------------- shapes
@@ -353,7 +361,9 @@ void hash_expand(void const* p, HashWalk& w, std::size_t slot, std::size_t);
 // f(d) for each field descriptor of n's composite (its alternative's for a family).
 template <class N, class F>
 void each_field(N const& n, F&& f) {
-  auto all = [&](auto const& a) { std::apply([&](auto const&... d) { (f(d), ...); }, fields_of(a)); };
+  auto all = [&](auto const& a) {
+    std::apply([&](auto const&... d) { (f(d), ...); }, fields_of(a));
+  };
   if constexpr (is_family_v<N>)
     on_alternative(n, all);
   else
@@ -365,7 +375,8 @@ void each_field(N const& n, F&& f) {
 template <class C>
 [[gnu::always_inline]] inline void expand_child(C const& c, HashWalk& w) {
   if constexpr (walks_inline_v<C>) {
-    each_field(c, [&](auto const& d) { each_child(d, [&](auto const& x) { expand_child(x, w); }); });
+    each_field(c,
+               [&](auto const& d) { each_child(d, [&](auto const& x) { expand_child(x, w); }); });
   } else {
     std::uint64_t h = 0;
     bool const known = known_hash(c, h);
@@ -460,13 +471,16 @@ std::uint64_t hash_walk(N const& root) {
   w.slots.push(0);
   hash_expand<N>(&root, w, 0, 0);
   while (!w.tasks.empty()) {
-    HashTask const t = w.tasks.pop();
-    if (t.run == &hash_expand<N>)
-      hash_expand<N>(t.p, w, t.slot, t.base);
-    else if (t.run == &hash_complete<N>)
-      hash_complete<N>(t.p, w, t.slot, t.base);
+    HashTask const& t = w.tasks.take();
+    void const* const p = t.p;
+    auto const run = t.run;
+    std::size_t const slot = t.slot, base = t.base;
+    if (run == &hash_expand<N>)
+      hash_expand<N>(p, w, slot, base);
+    else if (run == &hash_complete<N>)
+      hash_complete<N>(p, w, slot, base);
     else
-      t.run(t.p, w, t.slot, t.base);
+      run(p, w, slot, base);
   }
   return w.slots.data()[0];
 }
@@ -476,6 +490,39 @@ std::uint64_t hash_of(N const& n) {
   std::uint64_t h;
   if (known_hash(n, h)) return h;
   return hash_walk(n);
+}
+
+// ---------------------------------------------------------------- childless nodes
+
+// One bit per alternative of family N that holds only leaves: the step of
+// such a node pushes no task.
+template <class N>
+constexpr std::uint32_t childless_mask = []<class... As>(Alternatives<As...>) {
+  static_assert(sizeof...(As) <= 32);
+  std::uint32_t m = 0, bit = 1;
+  ((m |= leading_leaves<FieldTuple<As>> == field_count<FieldTuple<As>> ? bit : 0u, bit <<= 1), ...);
+  return m;
+}(typename N::Alternatives{});
+
+template <class N>
+constexpr bool has_childless_v = [] {
+  if constexpr (is_family_v<N>)
+    return childless_mask<N> != 0;
+  else
+    return false;
+}();
+
+// Whether the step of family node x pushes no task: its alternative holds
+// only leaves, or its index is outside the family (the step throws).
+template <class N>
+[[gnu::always_inline]] inline bool childless(N const& x) noexcept {
+  std::uint64_t const id = x.id();
+  return id >= N::Alternatives::size || ((childless_mask<N> >> id) & 1u) != 0;
+}
+// The same for the pair step of x and y: also when their indices differ.
+template <class N>
+[[gnu::always_inline]] inline bool settles_at_once(N const& x, N const& y) noexcept {
+  return x.id() != y.id() || childless(x);
 }
 
 // ---------------------------------------------------------------- pairwise walks
@@ -530,33 +577,48 @@ PairResult<K> pair_result(void const* pa, void const*, TaskStack<PairTask<K>>&) 
 }
 
 // Pairwise over the elements: compare orders a proper prefix first, the
-// others need equal sizes.
+// others need equal sizes. A leading run of pairs that settle without tasks
+// (leaves, or told apart by their index) is settled in the loop; the rest
+// goes onto the stack.
 template <Pairwise K, class L, bool CmpIdentity>
-PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
-  L const& a = *static_cast<L const*>(pa);
-  L const& b = *static_cast<L const*>(pb);
+[[gnu::always_inline]] inline PairResult<K> list_step(L const& a, L const& b,
+                                                      TaskStack<PairTask<K>>& s) {
+  using E = typename L::value_type;
   if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
     if (same_block(a, b)) return kGoOn<K>;
   std::size_t const na = a.size(), nb = b.size();
   std::size_t n = na;
   if constexpr (K == Pairwise::Compare) {
-    if (std::uint8_t const r = order(na, nb)) {
-      s.push({reinterpret_cast<void const*>(std::uintptr_t{r}), nullptr, &pair_result<K>});
-      n = na < nb ? na : nb;
-    }
+    n = na < nb ? na : nb;
   } else {
     if (na != nb) return false;
   }
-  while (n-- > 0) push_pair<K>(s, a[n], b[n]);
+  // Read once: the pushes below could alias the lists as far as the compiler knows.
+  E const* const xa = a.begin();
+  E const* const xb = b.begin();
+  std::size_t i = 0;
+  if constexpr (has_childless_v<E>) {
+    for (; i < n && settles_at_once(xa[i], xb[i]); ++i)
+      if (PairResult<K> const r = pair_node<K, E>(&xa[i], &xb[i], s); r != kGoOn<K>) return r;
+  }
+  if constexpr (K == Pairwise::Compare)
+    if (std::uint8_t const r = order(na, nb)) {
+      if (i == n) return r;
+      s.push({reinterpret_cast<void const*>(std::uintptr_t{r}), nullptr, &pair_result<K>});
+    }
+  while (n-- > i) push_pair<K>(s, xa[n], xb[n]);
   return kGoOn<K>;
 }
 
+template <Pairwise K, class L, bool CmpIdentity>
+PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  return list_step<K, L, CmpIdentity>(*static_cast<L const*>(pa), *static_cast<L const*>(pb), s);
+}
+
 // Absent orders first; an absent pair is equal.
-template <Pairwise K, class D>
-PairResult<K> pair_opt(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
-  using O = typename Desc<D>::opt;
-  O const& a = *static_cast<O const*>(pa);
-  O const& b = *static_cast<O const*>(pb);
+template <Pairwise K, class D, class O = typename Desc<D>::opt>
+[[gnu::always_inline]] inline PairResult<K> opt_step(O const& a, O const& b,
+                                                     TaskStack<PairTask<K>>& s) {
   if (!a || !b) {
     if constexpr (K == Pairwise::Compare)
       return order3(!a && b, a && !b);
@@ -564,11 +626,17 @@ PairResult<K> pair_opt(void const* pa, void const* pb, TaskStack<PairTask<K>>& s
       return !a && !b;
   }
   if constexpr (kind_of<D> == Kind::OptList) {
-    return pair_list<K, typename Desc<D>::list, true>(&*a, &*b, s);
+    return list_step<K, typename Desc<D>::list, true>(*a, *b, s);
   } else {
     push_pair<K>(s, *a, *b);
     return kGoOn<K>;
   }
+}
+
+template <Pairwise K, class D>
+PairResult<K> pair_opt(void const* pa, void const* pb, TaskStack<PairTask<K>>& s) {
+  using O = typename Desc<D>::opt;
+  return opt_step<K, D>(*static_cast<O const*>(pa), *static_cast<O const*>(pb), s);
 }
 
 template <Pairwise K, class P>
@@ -624,10 +692,10 @@ template <Pairwise K, class A>
     // optional there is settled or spread at once instead of through a task.
     if constexpr (i == lead && k == Kind::List) {
       if (r == kGoOn<K>)
-        r = pair_list<K, typename Desc<D>::list, Desc<D>::cmp_identity>(std::get<i>(fa).v,
-                                                                       std::get<i>(fb).v, s);
+        r = list_step<K, typename Desc<D>::list, Desc<D>::cmp_identity>(*std::get<i>(fa).v,
+                                                                        *std::get<i>(fb).v, s);
     } else if constexpr (i == lead && (k == Kind::OptChild || k == Kind::OptList)) {
-      if (r == kGoOn<K>) r = pair_opt<K, D>(std::get<i>(fa).v, std::get<i>(fb).v, s);
+      if (r == kGoOn<K>) r = opt_step<K, D>(*std::get<i>(fa).v, *std::get<i>(fb).v, s);
     } else {
       push_field<K>(s, std::get<i>(fa), std::get<i>(fb));
     }
@@ -662,9 +730,11 @@ PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
 template <Pairwise K, class N>
 PairResult<K> run_pairs(TaskStack<PairTask<K>>& s) {
   while (!s.empty()) {
-    PairTask<K> const t = s.pop();
-    PairResult<K> const r =
-        t.run == &pair_node<K, N> ? pair_node<K, N>(t.a, t.b, s) : t.run(t.a, t.b, s);
+    PairTask<K> const& t = s.take();
+    void const* const a = t.a;
+    void const* const b = t.b;
+    auto const run = t.run;
+    PairResult<K> const r = run == &pair_node<K, N> ? pair_node<K, N>(a, b, s) : run(a, b, s);
     if (r != kGoOn<K>) return r;
   }
   return kGoOn<K>;
@@ -701,10 +771,18 @@ void fp_leaf(void const* p, Sink& sink, TaskStack<FpTask>&) {
   leaf_fp(sink, Ref<T const>{static_cast<T const*>(p)});
 }
 
+// A leading run of elements that push no task is written at once; the rest
+// goes onto the stack.
 template <class L>
-void fp_list(void const* p, Sink&, TaskStack<FpTask>& s) {
+void fp_list(void const* p, Sink& sink, TaskStack<FpTask>& s) {
+  using E = typename L::value_type;
   L const& l = *static_cast<L const*>(p);
-  for (std::size_t i = l.size(); i-- > 0;) s.push({&l[i], &fp_node<typename L::value_type>});
+  E const* const x = l.begin();
+  std::size_t const n = l.size();
+  std::size_t i = 0;
+  if constexpr (has_childless_v<E>)
+    for (; i < n && childless(x[i]); ++i) fp_node<E>(&x[i], sink, s);
+  for (std::size_t j = n; j-- > i;) s.push({&x[j], &fp_node<E>});
 }
 
 template <class D>
@@ -756,11 +834,13 @@ void fp_node(void const* p, Sink& sink, TaskStack<FpTask>& s) {
 template <class N>
 void run_fingerprint(Sink& sink, TaskStack<FpTask>& s) {
   while (!s.empty()) {
-    FpTask const t = s.pop();
-    if (t.run == &fp_node<N>)
-      fp_node<N>(t.p, sink, s);
+    FpTask const& t = s.take();
+    void const* const p = t.p;
+    auto const run = t.run;
+    if (run == &fp_node<N>)
+      fp_node<N>(p, sink, s);
     else
-      t.run(t.p, sink, s);
+      run(p, sink, s);
   }
 }
 
@@ -859,11 +939,13 @@ void strip_step(void* p, TaskStack<StripTask>& s) {
 template <class N>
 void run_strip(TaskStack<StripTask>& s) {
   while (!s.empty()) {
-    StripTask const t = s.pop();
-    if (t.run == &strip_step<N>)
-      strip_step<N>(t.p, s);
+    StripTask const& t = s.take();
+    void* const p = t.p;
+    auto const run = t.run;
+    if (run == &strip_step<N>)
+      strip_step<N>(p, s);
     else
-      t.run(t.p, s);
+      run(p, s);
   }
 }
 

@@ -4,17 +4,20 @@
 #include <data2/core/op.hpp>
 #include <data2/core/printer.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "expr/print_concrete.hpp"
 #include "core/walk.hpp"
+#include "expr/print_concrete.hpp"
 #include "expr/spacing.hpp"
 
 namespace data2::core {
@@ -25,11 +28,13 @@ namespace {
 struct Piece {
   int slot;          // operand number, or -1 for a literal run
   std::string text;  // the run
+  char next;         // a slot: the first character of the piece after it ('\0' for none or a slot)
 };
 struct Template {
   std::vector<Piece> pieces;
   unsigned long precedence;
-  bool postfix;  // operand first, nothing written after it but literal text
+  std::size_t slots;  // one more than the highest operand number, 0 for none
+  bool postfix;       // operand first, nothing written after it but literal text
 };
 
 std::array<Template, op::count> build_templates() {
@@ -43,15 +48,24 @@ std::array<Template, op::count> build_templates() {
     for (std::size_t k = 0; k < f.size(); ++k) {
       // A slot is '%' followed by a digit; a '%' at the very end is literal.
       if (f[k] == '%' && k + 1 < f.size() && f[k + 1] >= '0' && f[k + 1] <= '9') {
-        if (!run.empty()) tp.pieces.push_back({-1, std::move(run)});
+        if (!run.empty()) tp.pieces.push_back({-1, std::move(run), '\0'});
         run.clear();
-        tp.pieces.push_back({f[k + 1] - '0', {}});
+        tp.pieces.push_back({f[k + 1] - '0', {}, '\0'});
         ++k;
       } else {
         run += f[k];
       }
     }
-    if (!run.empty()) tp.pieces.push_back({-1, std::move(run)});
+    if (!run.empty()) tp.pieces.push_back({-1, std::move(run), '\0'});
+    tp.slots = 0;
+    for (std::size_t k = 0; k < tp.pieces.size(); ++k) {
+      Piece& pc = tp.pieces[k];
+      if (pc.slot < 0) continue;
+      tp.slots = std::max(tp.slots, static_cast<std::size_t>(pc.slot) + 1);
+      pc.next = k + 1 < tp.pieces.size() && tp.pieces[k + 1].slot < 0
+                    ? tp.pieces[k + 1].text.front()
+                    : '\0';
+    }
     tp.postfix = op::fixity(id) == op::Fixity::POSTFIX;
   }
   return t;
@@ -71,61 +85,85 @@ bool ends_in_digit_dot(dorn::NumberString const& n) noexcept {
 }
 
 // Where the characters go. Printing a tree makes many small writes, and each
-// stream insertion pays for its sentry: so the entry points collect the text
-// in a buffer and hand it to the stream in a few large writes, in the same
-// order (also when a visit throws half-way: what was written is flushed).
-class StreamOut {
+// stream insertion pays for its sentry, each string append for its growth: so
+// the text is collected in a buffer and handed on in a few large writes, in
+// the same order (also when a visit throws half-way: what was written is
+// flushed).
+template <class Target>
+class Buffered {
  public:
-  explicit StreamOut(std::ostream& os) noexcept : os_(os) {}
-  StreamOut(StreamOut const&) = delete;
-  StreamOut& operator=(StreamOut const&) = delete;
+  explicit Buffered(Target& t) noexcept : t_(t) {}
+  Buffered(Buffered const&) = delete;
+  Buffered& operator=(Buffered const&) = delete;
 
-  void put(char c) {
+  // Inline, as they run for every piece of text; the rare full buffer out of line.
+  [[gnu::always_inline]] void put(char c) {
     if (n_ == kSize) flush();
     buf_[n_++] = c;
   }
-  void write(char const* p, std::size_t n) {
-    if (n > kSize - n_) {
-      flush();
-      if (n >= kSize) {
-        os_.write(p, static_cast<std::streamsize>(n));
-        return;
-      }
-    }
-    std::memcpy(buf_ + n_, p, n);
+  [[gnu::always_inline]] void write(char const* p, std::size_t n) {
+    if (n > kSize - n_) return write_over(p, n);
+    copy(buf_ + n_, p, n);
     n_ += n;
   }
   void value_tokens(Value const& v) {
     flush();
-    detail::write_value_tokens(os_, v);
+    if constexpr (std::is_same_v<Target, std::string>) {
+      std::ostringstream os;
+      detail::write_value_tokens(os, v);
+      t_ += std::move(os).str();
+    } else {
+      detail::write_value_tokens(t_, v);
+    }
   }
   void flush() {
-    if (n_ != 0) os_.write(buf_, static_cast<std::streamsize>(n_));
+    if (n_ != 0) emit(buf_, n_);
     n_ = 0;
   }
 
  private:
+  // Most pieces are a few characters: those are copied by two fixed-size
+  // moves that overlap, instead of a call.
+  [[gnu::always_inline]] static void copy(char* d, char const* p, std::size_t n) noexcept {
+    if (n >= 4 && n <= 8) {
+      std::uint32_t x, y;
+      std::memcpy(&x, p, 4);
+      std::memcpy(&y, p + n - 4, 4);
+      std::memcpy(d, &x, 4);
+      std::memcpy(d + n - 4, &y, 4);
+    } else if (n != 0 && n < 4) {
+      char const a = p[0], b = p[n / 2], c = p[n - 1];
+      d[0] = a;
+      d[n / 2] = b;
+      d[n - 1] = c;
+    } else {
+      std::memcpy(d, p, n);
+    }
+  }
+  [[gnu::noinline]] void write_over(char const* p, std::size_t n) {
+    flush();
+    if (n >= kSize) {
+      emit(p, n);
+      return;
+    }
+    std::memcpy(buf_, p, n);
+    n_ = n;
+  }
+  void emit(char const* p, std::size_t n) {
+    if constexpr (std::is_same_v<Target, std::string>)
+      t_.append(p, n);
+    else
+      t_.write(p, static_cast<std::streamsize>(n));
+  }
+
   static constexpr std::size_t kSize = 256;
-  std::ostream& os_;
+  Target& t_;
   std::size_t n_ = 0;
   char buf_[kSize];
 };
 
-class StringOut {
- public:
-  explicit StringOut(std::string& s) noexcept : s_(s) {}
-  void put(char c) { s_.push_back(c); }
-  void write(char const* p, std::size_t n) { s_.append(p, n); }
-  void value_tokens(Value const& v) {
-    std::ostringstream os;
-    detail::write_value_tokens(os, v);
-    s_ += std::move(os).str();
-  }
-  void flush() noexcept {}
-
- private:
-  std::string& s_;
-};
+using StreamOut = Buffered<std::ostream>;
+using StringOut = Buffered<std::string>;
 
 template <class Out>
 void write(Out& os, std::string const& s) {
@@ -157,134 +195,159 @@ bool signed_number_under_postfix(OpExpr const& o) {
   return n && has_sign(*n);
 }
 
-// What remains to be written, on an explicit stack so that a tree of any
-// depth prints on a small thread stack. A list is one task that writes its
-// next element (after a separator) and puts itself back for the rest, so
-// that a wide tree needs no more stack than a narrow one.
-enum class Part : std::uint8_t { Node, Text, Entries, Arguments, Rows, Exprs };
-
-struct Task {
-  Part part;
-  char follow;     // Node: the character written right after the subtree ('\0' when unknown)
-  int parent;      // Node: the operator whose operand this is, or kNoParent
-  void const* p;   // the node, the text or the list
-  std::size_t n;   // Text: the length; lists: the next element
-  unsigned long prec, pos;  // Node: the context's binding level and operand slot
+// Where a node is printed: the binding level and operand slot of its
+// context, the character written right after it ('\0' when unknown) and the
+// operator whose operand it is (kNoParent outside operators).
+struct Context {
+  Expr const* e;
+  unsigned long prec, pos;
+  char follow;
+  int parent;
 };
 
-Task node(Expr const& e, unsigned long prec, unsigned long pos, char follow, int parent) {
-  return {Part::Node, follow, parent, &e, 0, prec, pos};
-}
 // An expression at the outermost level of an argument, element or binding.
-Task outer(Expr const& e) { return node(e, ~0UL, 0, '\0', kNoParent); }
-Task text(char const* p, std::size_t n) { return {Part::Text, '\0', kNoParent, p, n, 0, 0}; }
-Task text(std::string_view s) { return text(s.data(), s.size()); }
-Task list(Part part, void const* p) { return {part, '\0', kNoParent, p, 0, 0, 0}; }
+Context outer(Expr const& e) noexcept { return {&e, ~0UL, 0, '\0', kNoParent}; }
+
+// What remains to be written once the node being printed is done, on an
+// explicit stack so that a tree of any depth prints on a small thread stack.
+// An operator, a list or a binding is one frame that goes on from where it
+// stopped (after its operand i, before its element i) and is put back for
+// the rest only when it has to wait for a subtree: so a wide tree needs no
+// more stack than a narrow one, and leaves are written where they stand.
+enum class Rest : std::uint8_t { Pieces, Entries, Arguments, Rows, Exprs, Unit };
+
+struct Frame {
+  void const* p;  // the operator, the list or the binding
+  std::size_t i;  // the next piece or element
+  Rest rest;
+  char follow;  // Pieces: the character after the whole operator
+  bool paren;   // Pieces: a ')' closes it
+};
 
 template <class Out>
 class Printer {
  public:
-  explicit Printer(Out& os) noexcept : os_(os) {}
+  explicit Printer(Out& os) noexcept : os_(os), all_(templates()) {}
 
-  void run(Task t) {
-    tasks_.push(t);
-    while (!tasks_.empty()) step(tasks_.pop());
+  // Prints the node c names, then whatever it leaves to be written.
+  void run(Context c) { drain(expr(c), c); }
+  // The elements of a row, comma-separated.
+  void run_exprs(Expressions<Expr> const& l) {
+    Context c{};
+    drain(exprs(l, 0, c), c);
   }
 
  private:
-  void push(Task t) { tasks_.push(t); }
-
-  void step(Task t) {
-    switch (t.part) {
-      case Part::Node:
-        return expr(*static_cast<Expr const*>(t.p), t.prec, t.pos, t.follow, t.parent);
-      case Part::Text:
-        return os_.write(static_cast<char const*>(t.p), t.n);
-      case Part::Entries:
-        return each<Expressions1<VarEntry>>(t, ".", [&](VarEntry const& v) { entry(v); });
-      case Part::Arguments:
-        return each<Arguments>(t, ", ", [&](Argument const& a) { argument(a); });
-      case Part::Rows:
-        return each<Expressions<Row>>(t, "; ", [&](Row const& r) { push(list(Part::Exprs, &r.exprs())); });
-      case Part::Exprs:
-        return each<Expressions<Expr>>(t, ", ", [&](Expr const& e) { push(outer(e)); });
+  // Each step either prints to its end (false), or leaves in c the next node
+  // to print (true), its own rest pushed below.
+  void drain(bool go, Context& c) {
+    for (;;) {
+      if (go) {
+        go = expr(c);
+      } else {
+        if (frames_.empty()) return;
+        go = resume(frames_.take(), c);
+      }
     }
   }
 
-  // Element t.n of the list: its separator, then the element, with the rest
-  // of the list scheduled after it.
-  template <class List, class F>
-  void each(Task t, std::string_view sep, F&& element) {
-    List const& l = *static_cast<List const*>(t.p);
-    if (t.n >= l.size()) return;
-    if (t.n != 0) os_.write(sep.data(), sep.size());
-    if (t.n + 1 < l.size()) push({t.part, '\0', kNoParent, t.p, t.n + 1, 0, 0});
-    element(l[t.n]);
+  // f is the frame just taken off, read before anything is pushed over it.
+  bool resume(Frame const& f, Context& c) {
+    switch (f.rest) {
+      case Rest::Pieces:
+        return pieces(*static_cast<OpExpr const*>(f.p), f.i, f.follow, f.paren, c);
+      case Rest::Entries:
+        return entries(*static_cast<Expressions1<VarEntry> const*>(f.p), f.i, c);
+      case Rest::Arguments:
+        return arguments(*static_cast<Arguments const*>(f.p), f.i, c);
+      case Rest::Rows:
+        return rows(*static_cast<Expressions<Row> const*>(f.p), f.i, c);
+      case Rest::Exprs:
+        return exprs(*static_cast<Expressions<Expr> const*>(f.p), f.i, c);
+      case Rest::Unit: {
+        auto const& u = *static_cast<units2::core::ExprString const*>(f.p);
+        os_.write(", '", 3);
+        os_.write(u.data(), u.size());
+        os_.write("'}", 2);
+        return false;
+      }
+    }
+    return false;
   }
 
-  void argument(Argument const& a) {
-    visit(
-        [&](auto const& x) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Expr>)
-            push(outer(x));
-          else
-            os_.put(':');
-        },
-        a);
+  void push(void const* p, std::size_t i, Rest rest, char follow = '\0', bool paren = false) {
+    frames_.push({p, i, rest, follow, paren});
   }
 
-  void entry(VarEntry const& v) {
-    os_.write(v.id().data(), v.id().size());
-    if (auto const& args = v.arguments()) {
-      os_.put('(');
-      push(text(")"));
-      push(list(Part::Arguments, &*args));
+  // Writes e at once when it is a leaf (which only the next character
+  // affects); false for every other node, and for an index outside the
+  // list, which the visit in expr reports in its turn.
+  [[gnu::always_inline]] bool leaf(Expr const& e, char follow) {
+    using A = Expr::Alternatives;
+    switch (e.id()) {
+      case A::index_of<dorn::NumberString>:
+        number(follow, *get_if<dorn::NumberString>(&e));
+        return true;
+      case A::index_of<StringExpr>:
+        string(follow, *get_if<StringExpr>(&e));
+        return true;
+      case A::index_of<EndExpr>:
+        os_.write("end", 3);
+        return true;
+      default:
+        return false;
     }
   }
 
-  void expr(Expr const& e, unsigned long prec, unsigned long pos, char follow, int parent) {
-    visit(
-        [&](auto const& v) {
+  // One dispatch for every node: the steps write leaves where they stand, so
+  // one that comes here (the root, a binding's expression) is rare.
+  bool expr(Context& c) {
+    return visit(
+        [&](auto const& v) -> bool {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, dorn::NumberString>) {
-            number(follow, v);
+            number(c.follow, v);
+            return false;
           } else if constexpr (std::is_same_v<T, StringExpr>) {
-            string(follow, v);
+            string(c.follow, v);
+            return false;
           } else if constexpr (std::is_same_v<T, EndExpr>) {
             os_.write("end", 3);
+            return false;
           } else if constexpr (std::is_same_v<T, OpExpr>) {
-            op(prec, pos, follow, parent, v);
+            return op(c, v);
           } else if constexpr (std::is_same_v<T, VarExpr>) {
-            push(list(Part::Entries, &v.entries()));
+            return entries(v.entries(), 0, c);
           } else if constexpr (std::is_same_v<T, MatrixExpr>) {
             os_.put('[');
-            push(text("]"));
-            push(list(Part::Rows, &v.rows()));
+            return rows(v.rows(), 0, c);
           } else if constexpr (std::is_same_v<T, UnitBindExpr>) {
             os_.put('{');
-            push(text("'}"));
-            push(text(v.unitStr().data(), v.unitStr().size()));
-            push(text(", '"));
-            push(outer(v.expr()));
+            push(&v.unitStr(), 0, Rest::Unit);
+            c = outer(v.expr());
+            return true;
           } else if constexpr (std::is_same_v<T, ConcreteValueExpr>) {
             concrete(v);
+            return false;
           } else {
             static_assert(sizeof(T) == 0, "every alternative of Expr has a text form");
           }
         },
-        e);
+        *c.e);
   }
 
-  void op(unsigned long prec, unsigned long pos, char follow, int parent, OpExpr const& o) {
-    auto const& all = templates();
-    Template const& tp = all[static_cast<std::size_t>(o.id())];
+  bool op(Context& c, OpExpr const& o) {
+    Template const& tp = all_[static_cast<std::size_t>(o.id())];
     unsigned long const p = tp.precedence;
+    unsigned long const prec = c.prec, pos = c.pos;
+    int const parent = c.parent;
+    char follow = c.follow;
     bool paren = (prec == p && (pos != 0 || o.id() == op::COLON2)) || prec < p;
     if (parent != kNoParent && !paren) {
       auto const pid = static_cast<op::Id>(parent);
       // Under a postfix operator any other operator of its level needs brackets:
       // a^b' would transpose b, so the transpose of a^b is (a^b)'.
-      if (all[static_cast<std::size_t>(parent)].postfix && !tp.postfix) paren = true;
+      if (all_[static_cast<std::size_t>(parent)].postfix && !tp.postfix) paren = true;
       // A three-part range first in another one: a:b:c:d:e reads as
       // ((a:b:c):d):e, so it is written (a:b:c):d:e.
       if (pos == 0 && prec == p && op::arity(pid) == 3 && op::arity(o.id()) == 3) paren = true;
@@ -298,21 +361,97 @@ class Printer {
     if (paren) {
       os_.put('(');
       follow = ')';
-      push(text(")"));
     }
-    auto const& operands = o.operands();
+    // Every slot is checked before anything of the operator is written.
+    if (tp.slots > o.operands().size()) throw std::logic_error("missing operand");
+    return pieces(o, 0, follow, paren, c);
+  }
+
+  // The operator's pieces from k on: literal runs and leaf operands are
+  // written at once, the first other operand is handed back in c.
+  bool pieces(OpExpr const& o, std::size_t k, char follow, bool paren, Context& c) {
+    Template const& tp = all_[static_cast<std::size_t>(o.id())];
+    Piece const* const pcs = tp.pieces.data();
     std::size_t const n = tp.pieces.size();
-    for (std::size_t k = n; k-- > 0;) {
-      Piece const& pc = tp.pieces[k];
+    for (; k < n; ++k) {
+      Piece const& pc = pcs[k];
       if (pc.slot < 0) {
-        push(text(pc.text));
+        os_.write(pc.text.data(), pc.text.size());
         continue;
       }
       auto const slot = static_cast<std::size_t>(pc.slot);
-      if (slot >= operands.size()) throw std::logic_error("missing operand");
-      char const next = k + 1 < n ? tp.pieces[k + 1].text.front() : follow;
-      push(node(operands[slot], p, slot, next, static_cast<int>(o.id())));
+      Expr const& x = o.operands()[slot];
+      char const next = k + 1 < n ? pc.next : follow;
+      if (leaf(x, next)) continue;
+      if (k + 1 < n || paren) push(&o, k + 1, Rest::Pieces, follow, paren);
+      c = {&x, tp.precedence, slot, next, static_cast<int>(o.id())};
+      return true;
     }
+    if (paren) os_.put(')');
+    return false;
+  }
+
+  bool entries(Expressions1<VarEntry> const& l, std::size_t i, Context& c) {
+    std::size_t const n = l.size();
+    for (; i < n; ++i) {
+      if (i != 0) os_.put('.');
+      VarEntry const& v = l[i];
+      os_.write(v.id().data(), v.id().size());
+      if (auto const& args = v.arguments()) {
+        os_.put('(');
+        if (i + 1 < n) push(&l, i + 1, Rest::Entries);
+        return arguments(*args, 0, c);
+      }
+    }
+    return false;
+  }
+
+  bool arguments(Arguments const& l, std::size_t i, Context& c) {
+    std::size_t const n = l.size();
+    for (; i < n; ++i) {
+      if (i != 0) os_.write(", ", 2);
+      Expr const* e = visit(
+          [&](auto const& x) -> Expr const* {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Expr>) {
+              return &x;
+            } else {
+              os_.put(':');
+              return nullptr;
+            }
+          },
+          l[i]);
+      if (!e || leaf(*e, '\0')) continue;
+      push(&l, i + 1, Rest::Arguments);
+      c = outer(*e);
+      return true;
+    }
+    os_.put(')');
+    return false;
+  }
+
+  bool rows(Expressions<Row> const& l, std::size_t i, Context& c) {
+    std::size_t const n = l.size();
+    for (; i < n; ++i) {
+      if (i != 0) os_.write("; ", 2);
+      push(&l, i + 1, Rest::Rows);
+      if (exprs(l[i].exprs(), 0, c)) return true;
+      (void)frames_.pop();  // the row was all leaves
+    }
+    os_.put(']');
+    return false;
+  }
+
+  bool exprs(Expressions<Expr> const& l, std::size_t i, Context& c) {
+    std::size_t const n = l.size();
+    for (; i < n; ++i) {
+      if (i != 0) os_.write(", ", 2);
+      Expr const& e = l[i];
+      if (leaf(e, '\0')) continue;
+      if (i + 1 < n) push(&l, i + 1, Rest::Exprs);
+      c = outer(e);
+      return true;
+    }
+    return false;
   }
 
   void number(char follow, dorn::NumberString const& n) {
@@ -347,12 +486,13 @@ class Printer {
   }
 
   Out& os_;
-  detail::TaskStack<Task, 64> tasks_;
+  std::array<Template, op::count> const& all_;
+  detail::TaskStack<Frame, 64> frames_;
 };
 
 template <class Out>
-void put(Out& os, Task t) {
-  Printer<Out>(os).run(t);
+void put(Out& os, Context c) {
+  Printer<Out>(os).run(c);
 }
 
 template <class Out>
@@ -389,7 +529,7 @@ std::ostream& buffered(std::ostream& os, F&& f) {
 }  // namespace
 
 void out(std::ostream& os, unsigned long precedence, unsigned long position, Expr const& e) {
-  buffered(os, [&](StreamOut& o) { put(o, node(e, precedence, position, '\0', kNoParent)); });
+  buffered(os, [&](StreamOut& o) { put(o, Context{&e, precedence, position, '\0', kNoParent}); });
 }
 
 void out(std::ostream& os, unsigned long precedence, unsigned long position, OpExpr const& e) {
@@ -405,6 +545,7 @@ std::string to_string(Expr const& e) {
   std::string s;
   StringOut o(s);
   put_outer(o, e);
+  o.flush();
   return s;
 }
 
@@ -425,25 +566,17 @@ std::ostream& operator<<(std::ostream& os, VarEntry const& v) {
   return os << whole;
 }
 
-std::ostream& operator<<(std::ostream& os, VarExpr const& v) {
-  return os << Expr(v);
-}
+std::ostream& operator<<(std::ostream& os, VarExpr const& v) { return os << Expr(v); }
 
 std::ostream& operator<<(std::ostream& os, Row const& r) {
-  return buffered(os, [&](StreamOut& o) { put(o, list(Part::Exprs, &r.exprs())); });
+  return buffered(os, [&](StreamOut& o) { Printer<StreamOut>(o).run_exprs(r.exprs()); });
 }
 
-std::ostream& operator<<(std::ostream& os, MatrixExpr const& m) {
-  return os << Expr(m);
-}
+std::ostream& operator<<(std::ostream& os, MatrixExpr const& m) { return os << Expr(m); }
 
-std::ostream& operator<<(std::ostream& os, UnitBindExpr const& u) {
-  return os << Expr(u);
-}
+std::ostream& operator<<(std::ostream& os, UnitBindExpr const& u) { return os << Expr(u); }
 
-std::ostream& operator<<(std::ostream& os, ConcreteValueExpr const& c) {
-  return os << Expr(c);
-}
+std::ostream& operator<<(std::ostream& os, ConcreteValueExpr const& c) { return os << Expr(c); }
 
 // Without these two, a stream of an OpExpr or StringExpr would have to choose
 // between the Expr and the Argument conversions.

@@ -18,6 +18,7 @@
 #include <dorn/numeric.hpp>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -99,9 +100,12 @@ class HashCache {
 /// than the encoding.
 template <class U>
 inline void write_be(char* out, U v) noexcept {
-  for (std::size_t i = 0; i < sizeof(U); ++i)
-    out[i] = static_cast<char>(
-        static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * (sizeof(U) - 1 - i))));
+  static_assert(sizeof(U) <= 8);
+  // The value's bytes at the top of a word, swapped once: a byte loop is not
+  // folded into one swap for eight bytes.
+  std::uint64_t x = static_cast<std::uint64_t>(v) << (64 - 8 * sizeof(U)) % 64;
+  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+  std::memcpy(out, &x, sizeof(U));
 }
 /// Feeds v to the sink, big-endian in its width.
 template <class U>
