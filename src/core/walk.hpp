@@ -1,8 +1,8 @@
 // The protocol walks: compare, equality, equality ignoring annotation, hash,
 // fingerprint, strip, children and rebuild, for every family, derived from
-// the field lists of fields.hpp. None recurses on the C++ stack: each keeps
-// its pending work on an explicit stack of tasks, so trees built in code may
-// be of any depth. Work is done in field order, depth first, so that every
+// the field lists of fields.hpp. None recurses on the C++ stack beyond a
+// fixed depth: each keeps its pending work on an explicit stack of tasks, so
+// trees built in code may be of any depth. Work is done in field order, depth first, so that every
 // result and every error is the one a recursive reading of the field lists
 // would give.
 //
@@ -485,11 +485,66 @@ std::uint64_t hash_walk(N const& root) {
   return w.slots.data()[0];
 }
 
+// Most trees are shallow, and plain recursion hashes them for less than the
+// walk's tasks and slots cost. A subtree below a fixed depth goes to the walk,
+// so the stack a hash needs stays bounded however deep the tree is.
+inline constexpr int kHashRecursionDepth = 32;
+
+template <class N>
+std::uint64_t hash_bounded(N const& n, int depth);
+
+// The content of composite a, its children hashed at the given depth; a
+// cache, where a has one, is read first and filled.
+template <class A>
+std::uint64_t content_bounded(A const& a, int depth) {
+  auto field = [&](auto const& d) -> std::uint64_t {
+    constexpr Kind k = kind_of<decltype(d)>;
+    if constexpr (k == Kind::Val || k == Kind::Ref) {
+      return leaf_hash(d);
+    } else if constexpr (k == Kind::List || k == Kind::OptList) {
+      if constexpr (k == Kind::OptList)
+        if (!*d.v) return kAbsent;
+      std::uint64_t h = 0;
+      each_child(d, [&](auto const& x) { h = combine(h, hash_bounded(x, depth)); });
+      return h;
+    } else {
+      if constexpr (k == Kind::OptChild)
+        if (!*d.v) return kAbsent;
+      std::uint64_t h = 0;
+      each_child(d, [&](auto const& x) { h = hash_bounded(x, depth); });
+      return h;
+    }
+  };
+  using F = Fields<A>;
+  if constexpr (transparent_v<A>) {
+    return field(std::get<0>(fields_of(a)));
+  } else {
+    if constexpr (F::cache != Cache::None)
+      if (std::uint64_t const cached = slot_of(a).get(); cached != 0) return cached;
+    std::uint64_t h = 0;
+    std::apply([&](auto const&... d) { ((h = combine(h, field(d))), ...); }, fields_of(a));
+    if constexpr (F::cache != Cache::None) slot_of(a).set(h);
+    return h;
+  }
+}
+
+template <class N>
+std::uint64_t hash_bounded(N const& n, int depth) {
+  if (depth == 0) {
+    std::uint64_t h;
+    if (known_hash(n, h)) return h;
+    return hash_walk(n);
+  }
+  if constexpr (is_family_v<N>)
+    return combine(on_alternative(n, [&](auto const& a) { return content_bounded(a, depth - 1); }),
+                   n.id());
+  else
+    return content_bounded(n, depth - 1);
+}
+
 template <class N>
 std::uint64_t hash_of(N const& n) {
-  std::uint64_t h;
-  if (known_hash(n, h)) return h;
-  return hash_walk(n);
+  return hash_bounded(n, kHashRecursionDepth);
 }
 
 // ---------------------------------------------------------------- childless nodes

@@ -119,6 +119,23 @@ TEST_P(DeepExpr, EveryWalkAndTheDestructorOnASmallStack) {
 
 Expr const one = num("1");
 
+// A hash does not depend on how much of the tree was hashed before: one call
+// on a fresh chain equals the hash of a twin hashed level by level as it was
+// built, at depths on both sides of where the hash leaves plain recursion for
+// its walk, and far below it.
+TEST_P(DeepExpr, HashIsTheSameWhereverItsWalkStarts) {
+  ExprShape const shape = GetParam();
+  for (std::size_t depth : {1, 30, 31, 32, 33, 34, 65, 1000}) {
+    Expr fresh = num("1"), built = num("1");
+    for (std::size_t i = 0; i < depth; ++i) {
+      fresh = shape.wrap(fresh);
+      built = shape.wrap(built);
+      (void)hash_value(built);
+    }
+    EXPECT_EQ(hash_value(fresh), hash_value(built)) << depth;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DeepExpr,
     testing::Values(
