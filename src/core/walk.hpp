@@ -198,8 +198,9 @@ void each_child(D const& d, F&& f) {
 template <class N>
 std::uint64_t hash_of(N const& n);
 
-template <class D>
-std::uint64_t field_hash(D const& d) {
+// The hash of field d, where child(x) gives the hash of each node it holds.
+template <class D, class Child>
+[[gnu::always_inline]] inline std::uint64_t field_hash_with(D const& d, Child&& child) {
   constexpr Kind k = kind_of<D>;
   if constexpr (k == Kind::Val || k == Kind::Ref) {
     return leaf_hash(d);
@@ -207,15 +208,20 @@ std::uint64_t field_hash(D const& d) {
     if constexpr (k == Kind::OptList)
       if (!*d.v) return kAbsent;
     std::uint64_t h = 0;
-    each_child(d, [&](auto const& x) { h = combine(h, hash_of(x)); });
+    each_child(d, [&](auto const& x) { h = combine(h, child(x)); });
     return h;
   } else {
     if constexpr (k == Kind::OptChild)
       if (!*d.v) return kAbsent;
     std::uint64_t h = 0;
-    each_child(d, [&](auto const& x) { h = hash_of(x); });
+    each_child(d, [&](auto const& x) { h = child(x); });
     return h;
   }
+}
+
+template <class D>
+std::uint64_t field_hash(D const& d) {
+  return field_hash_with(d, [](auto const& x) { return hash_of(x); });
 }
 
 // A record hashes like the range of its fields.
@@ -393,23 +399,8 @@ std::uint64_t hash_from(N const& n, std::uint64_t const*& next);
 // cache, where a has one, is filled.
 template <class A>
 [[gnu::always_inline]] inline std::uint64_t content_from(A const& a, std::uint64_t const*& next) {
-  auto field = [&](auto const& d) -> std::uint64_t {
-    constexpr Kind k = kind_of<decltype(d)>;
-    if constexpr (k == Kind::Val || k == Kind::Ref) {
-      return leaf_hash(d);
-    } else if constexpr (k == Kind::List || k == Kind::OptList) {
-      if constexpr (k == Kind::OptList)
-        if (!*d.v) return kAbsent;
-      std::uint64_t h = 0;
-      each_child(d, [&](auto const& x) { h = combine(h, hash_from(x, next)); });
-      return h;
-    } else {
-      if constexpr (k == Kind::OptChild)
-        if (!*d.v) return kAbsent;
-      std::uint64_t h = 0;
-      each_child(d, [&](auto const& x) { h = hash_from(x, next); });
-      return h;
-    }
+  auto field = [&](auto const& d) {
+    return field_hash_with(d, [&](auto const& x) { return hash_from(x, next); });
   };
   auto const t = fields_of(a);
   if constexpr (transparent_v<A>) {
@@ -497,23 +488,8 @@ std::uint64_t hash_bounded(N const& n, int depth);
 // cache, where a has one, is read first and filled.
 template <class A>
 std::uint64_t content_bounded(A const& a, int depth) {
-  auto field = [&](auto const& d) -> std::uint64_t {
-    constexpr Kind k = kind_of<decltype(d)>;
-    if constexpr (k == Kind::Val || k == Kind::Ref) {
-      return leaf_hash(d);
-    } else if constexpr (k == Kind::List || k == Kind::OptList) {
-      if constexpr (k == Kind::OptList)
-        if (!*d.v) return kAbsent;
-      std::uint64_t h = 0;
-      each_child(d, [&](auto const& x) { h = combine(h, hash_bounded(x, depth)); });
-      return h;
-    } else {
-      if constexpr (k == Kind::OptChild)
-        if (!*d.v) return kAbsent;
-      std::uint64_t h = 0;
-      each_child(d, [&](auto const& x) { h = hash_bounded(x, depth); });
-      return h;
-    }
+  auto field = [&](auto const& d) {
+    return field_hash_with(d, [&](auto const& x) { return hash_bounded(x, depth); });
   };
   using F = Fields<A>;
   if constexpr (transparent_v<A>) {
