@@ -68,10 +68,14 @@ class TaskStack {
   [[gnu::noinline, gnu::cold]] void grow() {
     std::size_t const n = size();
     std::size_t const cap = static_cast<std::size_t>(end_ - base_) * 2;
-    auto* bigger = static_cast<T*>(std::malloc(cap * sizeof(T)));
+    // On the heap already, the block grows where it is when it can: a large
+    // one is remapped, not copied.
+    bool const small = base_ == small_;
+    auto* bigger =
+        static_cast<T*>(small ? std::malloc(cap * sizeof(T))
+                              : std::realloc(static_cast<void*>(base_), cap * sizeof(T)));
     if (!bigger) throw std::bad_alloc();
-    std::memcpy(static_cast<void*>(bigger), base_, n * sizeof(T));
-    if (base_ != small_) std::free(base_);
+    if (small) std::memcpy(static_cast<void*>(bigger), base_, n * sizeof(T));
     base_ = bigger;
     top_ = bigger + n;
     end_ = bigger + cap;
