@@ -75,78 +75,18 @@ constexpr bool is_digit(char c) noexcept { return in_class(c, kDigit); }
 constexpr bool is_letter(char c) noexcept { return in_class(c, kLetter); }
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-// Operator tokens of one table, searched for the longest token that starts the
-// remaining text. The first id stored for a text keeps it. Tokens are grouped
-// by their first byte, longest first, so that a search reads only the group
-// of the next byte.
-class TokenTable {
- public:
-  void insert(std::string const& text, op::Id id) {
-    if (text.empty()) return;
-    for (Entry const& e : entries_)
-      if (e.text == text) return;
-    entries_.push_back({text, id});
-    std::stable_sort(entries_.begin(), entries_.end(), [](Entry const& a, Entry const& b) {
-      if (a.text[0] != b.text[0]) return lead(a) < lead(b);
-      return a.text.size() > b.text.size();
-    });
-    groups_.fill({});
-    for (std::size_t i = entries_.size(); i-- > 0;) {
-      Group& g = groups_[lead(entries_[i])];
-      g.begin = static_cast<std::uint16_t>(i);
-      ++g.count;
-    }
-  }
-
-  // The length of the longest token at p (0 when none), and its id.
-  std::size_t match(char const* p, char const* end, op::Id& id) const noexcept {
-    if (p == end) return 0;
-    Group const g = groups_[static_cast<unsigned char>(*p)];
-    auto const room = static_cast<std::size_t>(end - p);
-    for (std::size_t i = g.begin; i < std::size_t{g.begin} + g.count; ++i) {
-      Entry const& e = entries_[i];
-      if (e.text.size() <= room && same(e.text, p)) {
-        id = e.id;
-        return e.text.size();
-      }
-    }
-    return 0;
-  }
-
-  // Tokens are a character or two: compared in place, not through memcmp, and
-  // past the first byte, which the group shares.
-  static bool same(std::string const& t, char const* p) noexcept {
-    for (std::size_t i = 1; i < t.size(); ++i)
-      if (t[i] != p[i]) return false;
-    return true;
-  }
-
- private:
-  struct Entry {
-    std::string text;
-    op::Id id;
-  };
-  struct Group {
-    std::uint16_t begin = 0;
-    std::uint16_t count = 0;
-  };
-  static unsigned char lead(Entry const& e) noexcept {
-    return static_cast<unsigned char>(e.text[0]);
-  }
-  std::vector<Entry> entries_;  // by first byte, longest first within it
-  std::array<Group, 256> groups_{};
-};
-
-// The binary operator tokens of every binding power at once. Binding powers
-// number the rungs of the precedence ladder from the tightest: the levels
-// below the unary operators' keep their precedence, the unary operators take
-// the next number, and the looser levels follow one number up. A search asks
-// for the tightest binding power in a range that has a token at the position,
-// and takes that power's longest token there; so "&&" is first tried as "&",
-// whose operand then fails, as the ladder tries its rungs in turn. Tokens are
-// grouped by their first byte, by binding power within a group and longest
+// Operator tokens, searched for the longest token that starts the remaining
+// text. Each token has a binding power: the rungs of the precedence ladder,
+// numbered from the tightest (the levels below the unary operators' keep their
+// precedence, the unary operators take the next number, and the looser levels
+// follow one number up); the prefix and postfix tables put every token at 0.
+// A search asks for the tightest binding power in a range that has a token at
+// the position, and takes that power's longest token there; so "&&" is first
+// tried as "&", whose operand then fails, as the ladder tries its rungs in
+// turn. Tokens are grouped by their first byte, so that a search reads only
+// the group of the next byte; by binding power within a group and longest
 // first within a power.
-class InfixTable {
+class TokenTable {
  public:
   struct Match {
     op::Id id;
@@ -155,7 +95,7 @@ class InfixTable {
   };
 
   // The first id stored for a text at one power keeps it.
-  void insert(std::string const& text, op::Id id, int power) {
+  void insert(std::string const& text, op::Id id, int power = 0) {
     if (text.empty()) return;
     for (Entry const& e : entries_)
       if (e.power == power && e.text == text) return;
@@ -182,12 +122,20 @@ class InfixTable {
       Entry const& e = entries_[i];
       if (e.power < lo) continue;
       if (e.power > hi) return false;
-      if (e.text.size() <= room && TokenTable::same(e.text, p)) {
+      if (e.text.size() <= room && same(e.text, p)) {
         m = {e.id, e.power, e.text.size()};
         return true;
       }
     }
     return false;
+  }
+
+  // The length of the longest token of power 0 at p (0 when none), and its id.
+  std::size_t match(char const* p, char const* end, op::Id& id) const noexcept {
+    Match m;
+    if (!find(p, end, 0, 0, m)) return 0;
+    id = m.id;
+    return m.length;
   }
 
  private:
@@ -203,7 +151,14 @@ class InfixTable {
   static unsigned char lead(Entry const& e) noexcept {
     return static_cast<unsigned char>(e.text[0]);
   }
-  std::vector<Entry> entries_;
+  // Tokens are a character or two: compared in place, not through memcmp, and
+  // past the first byte, which the group shares.
+  static bool same(std::string const& t, char const* p) noexcept {
+    for (std::size_t i = 1; i < t.size(); ++i)
+      if (t[i] != p[i]) return false;
+    return true;
+  }
+  std::vector<Entry> entries_;  // by first byte, then power, longest first within it
   std::array<Group, 256> groups_{};
 };
 
@@ -217,7 +172,7 @@ std::string printed(auto const& v) {
 struct Grammar {
   int unary_power;  // the binding power of the prefix operators, whose operands bind tighter
   int top_power;    // the loosest binding power, that of an Expr
-  InfixTable infix;
+  TokenTable infix;
   TokenTable prefix;
   TokenTable postfix;
   std::string end_keyword;
@@ -741,7 +696,7 @@ class Parser {
         }
         Frame* const top = frames.size() > base ? &frames.back() : nullptr;
         int const pending = top ? top->power : g_.top_power + 1;
-        InfixTable::Match m;
+        TokenTable::Match m;
         if (done < pending && g_.infix.find(p_, end_, done, pending - 1, m)) {
           frames.push(Frame{m.power, Frame::kFirst, m.id, p_, 0});
           advance(p_ + m.length);
