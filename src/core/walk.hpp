@@ -301,16 +301,6 @@ template <class N>
   }
 }
 
-// The hash of a node whose children's hashes are known: its alternative's
-// content combined with its index.
-template <class N>
-std::uint64_t node_hash(N const& n) {
-  if constexpr (is_family_v<N>)
-    return combine(on_alternative(n, [](auto const& a) { return content(a); }), n.id());
-  else
-    return content(n);
-}
-
 // Children that cannot hold a node like themselves except through another
 // family (a matrix row, a variable entry, an argument around its
 // expression) are walked inside their parent's step, to a depth that their
