@@ -179,9 +179,10 @@ template <class N, class F>
   });
 }
 
-// f(child) for every node or composite that descriptor d holds, in order.
+// f(child) for every node or composite that descriptor d holds, in order;
+// inlined into every step of every walk.
 template <class D, class F>
-void each_child(D const& d, F&& f) {
+[[gnu::always_inline]] inline void each_child(D const& d, F&& f) {
   constexpr Kind k = kind_of<D>;
   if constexpr (k == Kind::Child) {
     f(*d.v);
@@ -472,18 +473,33 @@ std::uint64_t hash_walk(N const& root) {
 
 // Most trees are shallow, and plain recursion hashes them for less than the
 // walk's tasks and slots cost. A subtree below a fixed depth goes to the walk,
-// so the stack a hash needs stays bounded however deep the tree is.
-inline constexpr int kHashRecursionDepth = 32;
+// so the stack a hash needs stays bounded however deep the tree is: 64 steps,
+// where only a family node takes a frame (under 160 bytes in an optimised
+// build). A balanced tree of 1e5 nodes needs about 40; with fewer, its lowest
+// levels went to the walk one small subtree at a time, each paying for the
+// walk's set-up.
+inline constexpr int kHashRecursionDepth = 64;
 
 template <class N>
 std::uint64_t hash_bounded(N const& n, int depth);
 
+// One step of the recursion: n's hash, its children hashed one step deeper.
+// Inlined, so that a child that is not a family node (a row, an entry) is
+// hashed inside its parent's frame: only family nodes cost a call.
+template <class N>
+[[gnu::always_inline]] inline std::uint64_t hash_step(N const& n, int depth);
+
 // The content of composite a, its children hashed at the given depth; a
 // cache, where a has one, is read first and filled.
 template <class A>
-std::uint64_t content_bounded(A const& a, int depth) {
+[[gnu::always_inline]] inline std::uint64_t content_bounded(A const& a, int depth) {
   auto field = [&](auto const& d) {
-    return field_hash_with(d, [&](auto const& x) { return hash_bounded(x, depth); });
+    return field_hash_with(d, [&](auto const& x) {
+      if constexpr (is_family_v<std::decay_t<decltype(x)>>)
+        return hash_bounded(x, depth);
+      else
+        return hash_step(x, depth);
+    });
   };
   using F = Fields<A>;
   if constexpr (transparent_v<A>) {
@@ -499,7 +515,7 @@ std::uint64_t content_bounded(A const& a, int depth) {
 }
 
 template <class N>
-std::uint64_t hash_bounded(N const& n, int depth) {
+[[gnu::always_inline]] inline std::uint64_t hash_step(N const& n, int depth) {
   if (depth == 0) {
     std::uint64_t h;
     if (known_hash(n, h)) return h;
@@ -510,6 +526,11 @@ std::uint64_t hash_bounded(N const& n, int depth) {
                    n.id());
   else
     return content_bounded(n, depth - 1);
+}
+
+template <class N>
+std::uint64_t hash_bounded(N const& n, int depth) {
+  return hash_step(n, depth);
 }
 
 template <class N>

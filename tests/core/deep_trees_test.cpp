@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <numeric>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,11 +123,15 @@ Expr const one = num("1");
 
 // A hash does not depend on how much of the tree was hashed before: one call
 // on a fresh chain equals the hash of a twin hashed level by level as it was
-// built, at depths on both sides of where the hash leaves plain recursion for
-// its walk, and far below it.
+// built, at every depth around where the hash leaves plain recursion for its
+// walk (a level of a chain is two or three steps of that recursion), and far
+// below it.
 TEST_P(DeepExpr, HashIsTheSameWhereverItsWalkStarts) {
   ExprShape const shape = GetParam();
-  for (std::size_t depth : {1, 30, 31, 32, 33, 34, 65, 1000}) {
+  std::vector<std::size_t> depths(80);
+  std::iota(depths.begin(), depths.end(), 1);
+  depths.push_back(1000);
+  for (std::size_t depth : depths) {
     Expr fresh = num("1"), built = num("1");
     for (std::size_t i = 0; i < depth; ++i) {
       fresh = shape.wrap(fresh);
