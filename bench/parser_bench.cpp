@@ -4,7 +4,7 @@
 // when D2_BASELINE names the libdata2core.so of another build, with that
 // build's parse_expr. Every reader runs the same loop over the same texts.
 // After the runs the ratios are printed: library ÷ floor, library ÷ baseline
-// and 8 threads ÷ 1.
+// and 8 threads ÷ 1, the last also for the baseline and the floor.
 //
 //   D2_BASELINE=build/base/src/libdata2core.so build/plain/bench/parser_bench
 #include <data2/core/parser.hpp>
@@ -172,10 +172,11 @@ void print_ratios(Reporter const& rep) {
   for (Corpus const& c : corpora()) {
     double const lib1 = rate("parse/" + c.name, 1), lib8 = rate("parse/" + c.name, 8);
     double const base1 = rate("baseline/" + c.name, 1), base8 = rate("baseline/" + c.name, 8);
-    double const floor1 = rate("floor/" + c.name, 1);
+    double const floor1 = rate("floor/" + c.name, 1), floor8 = rate("floor/" + c.name, 8);
     std::cout << "  " << c.name << ": library / floor " << ratio(lib1, floor1)
               << ", library / baseline " << ratio(lib1, base1) << ", 8 threads / 1 "
-              << ratio(lib8, lib1) << " (baseline " << ratio(base8, base1) << ")\n";
+              << ratio(lib8, lib1) << " (baseline " << ratio(base8, base1) << ", floor "
+              << ratio(floor8, floor1) << ")\n";
   }
 }
 
@@ -198,7 +199,12 @@ void register_all() {
           ->Threads(1)
           ->Threads(8)
           ->UseRealTime();
-    benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, &c)->UseRealTime();
+    // The floor shares nothing between threads: its 8 ÷ 1 is what the
+    // machine allows at the moment, beside the library's.
+    benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, &c)
+        ->Threads(1)
+        ->Threads(8)
+        ->UseRealTime();
   }
   Corpus const* realistic = &corpora().front();
   benchmark::RegisterBenchmark("parse_keep/realistic", BM_ParseKeep, realistic);
