@@ -33,6 +33,7 @@ struct Piece {
 struct Template {
   std::vector<Piece> pieces;
   unsigned long precedence;
+  unsigned long arity;
   std::size_t slots;  // one more than the highest operand number, 0 for none
   bool postfix;       // operand first, nothing written after it but literal text
 };
@@ -44,6 +45,7 @@ std::array<Template, op::count> build_templates() {
     std::string const& f = op::format(id);
     Template& tp = t[static_cast<std::size_t>(i)];
     tp.precedence = op::precedence(id);
+    tp.arity = op::arity(id);
     std::string run;
     for (std::size_t k = 0; k < f.size(); ++k) {
       // A slot is '%' followed by a digit; a '%' at the very end is literal.
@@ -344,13 +346,14 @@ class Printer {
     char follow = c.follow;
     bool paren = (prec == p && (pos != 0 || o.id() == op::COLON2)) || prec < p;
     if (parent != kNoParent && !paren) {
-      auto const pid = static_cast<op::Id>(parent);
       // Under a postfix operator any other operator of its level needs brackets:
       // a^b' would transpose b, so the transpose of a^b is (a^b)'.
       if (all_[static_cast<std::size_t>(parent)].postfix && !tp.postfix) paren = true;
       // A three-part range first in another one: a:b:c:d:e reads as
       // ((a:b:c):d):e, so it is written (a:b:c):d:e.
-      if (pos == 0 && prec == p && op::arity(pid) == 3 && op::arity(o.id()) == 3) paren = true;
+      if (pos == 0 && prec == p && all_[static_cast<std::size_t>(parent)].arity == 3 &&
+          tp.arity == 3)
+        paren = true;
     }
     // The exponent of "^" is read as a postfix chain, so a transposed signed
     // number there needs no brackets; inside them its sign would turn into a
