@@ -399,7 +399,8 @@ class Printer {
     for (; i < n; ++i) {
       if (i != 0) os_.put('.');
       VarEntry const& v = l[i];
-      os_.write(v.id().data(), v.id().size());
+      dorn::ZelId const& id = v.id();
+      os_.write(id.data(), id.size());
       if (auto const& args = v.arguments()) {
         os_.put('(');
         if (i + 1 < n) push(&l, i + 1, Rest::Entries);
@@ -458,14 +459,17 @@ class Printer {
   }
 
   void number(char follow, dorn::NumberString const& n) {
+    if (!detail::follows_operator_dot(follow) || !ends_in_digit_dot(n)) {
+      os_.write(n.data(), n.size());
+      return;
+    }
     // "5." right before "^" or "'" would lose its dot to the operator. Brackets
     // keep it, except around a signed exponent, which they would turn into a
     // prefix operator: that one gets a blank after it instead.
-    bool const split = detail::follows_operator_dot(follow) && ends_in_digit_dot(n);
     bool const sign = has_sign(n);
-    if (split && !sign) os_.put('(');
+    if (!sign) os_.put('(');
     os_.write(n.data(), n.size());
-    if (split) os_.put(sign ? ' ' : ')');
+    os_.put(sign ? ' ' : ')');
   }
 
   void string(char follow, StringExpr const& s) {
