@@ -110,13 +110,16 @@ class TokenTable {
       Group& g = groups_[lead(entries_[i])];
       g.begin = static_cast<std::uint16_t>(i);
       ++g.count;
+      g.most = std::max(g.most, entries_[i].power);
     }
   }
 
   // The tightest power from lo to hi with a token at p, and its longest token.
   bool find(char const* p, char const* end, int lo, int hi, Match& m) const noexcept {
     if (p == end) return false;
-    Group const g = groups_[static_cast<unsigned char>(*p)];
+    Group const& g = groups_[static_cast<unsigned char>(*p)];
+    // Most searches end here: the byte starts no token as loose as lo.
+    if (lo > g.most) return false;
     auto const room = static_cast<std::size_t>(end - p);
     for (std::size_t i = g.begin; i < std::size_t{g.begin} + g.count; ++i) {
       Entry const& e = entries_[i];
@@ -147,6 +150,7 @@ class TokenTable {
   struct Group {
     std::uint16_t begin = 0;
     std::uint16_t count = 0;
+    int most = -1;  // the loosest power of its tokens; -1, below every range, when it has none
   };
   static unsigned char lead(Entry const& e) noexcept {
     return static_cast<unsigned char>(e.text[0]);
