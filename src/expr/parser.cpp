@@ -322,6 +322,9 @@ class Stack {
   void pop_to(std::size_t n) noexcept {
     while (size_ > n) pop();
   }
+  // Shortens the stack to n without the destructors, for elements above n that
+  // have been moved from and own nothing.
+  void forget_to(std::size_t n) noexcept { size_ = n; }
   // Empties the stack, and lets go of its block when it holds more than keep.
   void clear(std::size_t keep) noexcept {
     pop_to(0);
@@ -655,7 +658,7 @@ class Parser {
         base[i].moved();
       }
     });
-    pop_to(mark);
+    s_.vals.forget_to(mark);
     return list;
   }
   // Replaces the top k values by the application of id to them.
