@@ -387,12 +387,7 @@ class TokenCache {
   Name& name(char const* p, std::size_t n) {
     Key const k = key(p, n);
     Name& s = names_[slot(k)];
-    if (!holds(s.key, s.id, k, p)) {
-      dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
-      s.plain = {};
-      s.id = fresh;
-      s.key = k;
-    }
+    if (!holds(s.key, s.id, k, p)) refill(s, k, p, n);
     return s;
   }
   dorn::NumberString const& number(char const* p, std::size_t n) {
@@ -430,6 +425,14 @@ class TokenCache {
     Key key;
     T value;
   };
+
+  // A miss, out of line so that a hit saves and restores few registers.
+  [[gnu::noinline]] static void refill(Name& s, Key const& k, char const* p, std::size_t n) {
+    dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
+    s.plain = {};
+    s.id = fresh;
+    s.key = k;
+  }
 
   // Tokens are short: loads from both ends, without a call.
   static Key key(char const* p, std::size_t n) noexcept {
