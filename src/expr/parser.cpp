@@ -180,6 +180,7 @@ struct Grammar {
   TokenTable prefix;
   TokenTable postfix;
   std::string end_keyword;
+  int end_lead;  // its first byte, or -1 for none
   std::string colon_keyword;
   MatrixExpr empty_matrix{Expressions<Row>()};
 
@@ -216,6 +217,7 @@ struct Grammar {
       }
     }
     end_keyword = printed(EndExpr());
+    end_lead = end_keyword.empty() ? -1 : static_cast<unsigned char>(end_keyword[0]);
     colon_keyword = printed(Colon());
   }
 };
@@ -814,8 +816,7 @@ class Parser {
     if (in_class(*p_, kNumberStart) && number()) return true;
     if (c == '\'' && string()) return true;
     p_ = start;
-    if (!g_.end_keyword.empty() && c == static_cast<unsigned char>(g_.end_keyword[0]) &&
-        keyword(g_.end_keyword)) {
+    if (c == g_.end_lead && keyword(g_.end_keyword)) {
       cut(start, start + g_.end_keyword.size(), true);
       push(EndExpr());
       return true;
