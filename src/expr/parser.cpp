@@ -743,16 +743,17 @@ class Parser {
   // unary power is among them, then a Primary and its postfix tokens.
   bool operand(int limit) {
     if (limit >= g_.unary_power) {
-      std::size_t const base = s_.prefixes.size();
-      for (;;) {
-        op::Id id{};
-        std::size_t const n = g_.prefix.match(p_, end_, id);
-        if (n == 0) break;
-        advance(p_ + n);
-        s_.prefixes.push_back(id);
-      }
-      if (s_.prefixes.size() > base)
+      op::Id id{};
+      std::size_t n = g_.prefix.match(p_, end_, id);
+      // Most operands have no prefix and leave the list of them alone.
+      if (n != 0) {
+        std::size_t const base = s_.prefixes.size();
+        do {
+          advance(p_ + n);
+          s_.prefixes.push_back(id);
+        } while ((n = g_.prefix.match(p_, end_, id)) != 0);
         s_.frames.push(Frame{g_.unary_power, Frame::kFirst, op::Id{}, nullptr, base});
+      }
     }
     return postfix();
   }
