@@ -1121,9 +1121,9 @@ class Parser {
     lit('{');
     std::size_t const mark = s_.vals.size();
     if (!expr()) return false;
-    if (unit_text()) {
+    if (std::optional<units2::core::ExprString> const unit = unit_text()) {
       // The record is allocated before the value moves into it.
-      UnitBindExpr bound = detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), unit_);
+      UnitBindExpr bound = detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), *unit);
       s_.vals.back().moved();
       pop_to(mark);
       push(std::move(bound));
@@ -1133,26 +1133,26 @@ class Parser {
     return false;
   }
 
-  // "," UnitText "}": blanks before and right after the opening quote are
-  // skipped (the quote is read as a token); then at least one character other
-  // than a quote, up to the closing one.
-  bool unit_text() {
+  // "," UnitText "}", giving the unit text: blanks before and right after the
+  // opening quote are skipped (the quote is read as a token); then at least
+  // one character other than a quote, up to the closing one.
+  std::optional<units2::core::ExprString> unit_text() {
     if (!lit(',')) {
       expect(p_, detail::kUnitComma | detail::kOperator);
-      return false;
+      return std::nullopt;
     }
     if (!lit('\'')) {
       expect(p_, detail::kUnitQuote);
-      return false;
+      return std::nullopt;
     }
     if (p_ == end_ || *p_ == '\'') {
       expect(p_, detail::kUnitText);
-      return false;
+      return std::nullopt;
     }
     char const* const close = std::find(p_ + 1, end_, '\'');
     if (close == end_) {
       expect(end_, detail::kClosingQuote);
-      return false;
+      return std::nullopt;
     }
     std::string buf;
     std::string_view const text = as_spaced(p_, close, buf);
@@ -1160,10 +1160,9 @@ class Parser {
     advance(close + 1);
     if (!lit('}')) {
       expect(p_, detail::kCloseBrace);
-      return false;
+      return std::nullopt;
     }
-    unit_ = unit;
-    return true;
+    return unit;
   }
 
   Grammar const& g_;
@@ -1172,7 +1171,6 @@ class Parser {
   char const* p_;
   char const* const end_;
   std::size_t nesting_ = 0;
-  units2::core::ExprString unit_;
   detail::Diagnosis* const diag_;
 };
 
