@@ -1174,14 +1174,27 @@ class Parser {
   detail::Diagnosis* const diag_;
 };
 
+// The calling thread's scratch, made on its first parse. Reached through a
+// plain pointer, which takes one look-up of the thread's storage where the
+// scratch itself takes two, one of them for the guard of its construction.
+thread_local Scratch* t_scratch = nullptr;
+
+[[gnu::noinline]] Scratch* first_scratch() {
+  thread_local Scratch mine;
+  t_scratch = &mine;
+  return &mine;
+}
+
 // The calling thread's scratch, or a fresh one should a parse ever run inside
 // another on the same thread.
 class ScratchLease {
  public:
   ScratchLease() {
-    thread_local Scratch mine;
-    if (mine.busy) spare_ = std::make_unique<Scratch>();
-    s_ = mine.busy ? spare_.get() : &mine;
+    Scratch* mine = t_scratch;
+    if (mine == nullptr) [[unlikely]]
+      mine = first_scratch();
+    if (mine->busy) spare_ = std::make_unique<Scratch>();
+    s_ = mine->busy ? spare_.get() : mine;
     s_->busy = true;
   }
   ~ScratchLease() {
