@@ -497,6 +497,11 @@ struct Scratch {
     Item(T&& v, bool c) : colon(c) {
       ::new (&value_) Expr(std::forward<T>(v));
     }
+    // The node that make() returns, which becomes the value with one move
+    // less than a node passed in would take.
+    template <class F>
+    requires std::is_invocable_v<F&>
+    explicit Item(F&& make) : colon(false) { ::new (&value_) Expr(make()); }
     Item(Item&& o) noexcept : colon(o.colon), live_(o.live_) {
       if (live_) ::new (&value_) Expr(std::move(o.value_));
     }
@@ -647,6 +652,11 @@ class Parser {
   void push(T&& alt, bool colon = false) {
     s_.vals.push(std::forward<T>(alt), colon);
   }
+  // Pushes the node that make() returns.
+  template <class F>
+  void push_made(F&& make) {
+    s_.vals.push(std::forward<F>(make));
+  }
   void pop_to(std::size_t mark) noexcept { s_.vals.pop_to(mark); }
   // Moves the values from mark up into a new list, in order, and pops them.
   // Each value's bytes are copied into its slot and the value is left as
@@ -670,7 +680,7 @@ class Parser {
   void reduce(op::Id id, std::size_t k) {
     std::size_t const mark = s_.vals.size() - k;
     Expressions1<Expr> ops(take(mark));
-    push(detail::NodeAccess::op(id, std::move(ops)));
+    push_made([&] { return detail::NodeAccess::op(id, std::move(ops)); });
   }
 
   // ------------------------------------------------------------ operators
@@ -912,7 +922,7 @@ class Parser {
     std::string buf;
     std::string_view const text =
         payload ? as_spaced(p_, q, buf) : std::string_view(p_, static_cast<std::size_t>(q - p_));
-    push(s_.tokens.number(text.data(), text.size()));
+    push_made([&] { return s_.tokens.number(text.data(), text.size()); });
     advance(q);
     return true;
   }
@@ -1023,7 +1033,8 @@ class Parser {
     // A plain name, with neither an argument list nor a further entry next.
     char const c = peek();
     if (c != '(' && c != '.') {
-      push(detail::NodeAccess::var(Expressions1<VarEntry>(s_.tokens.plain(*name))));
+      push_made(
+          [&] { return detail::NodeAccess::var(Expressions1<VarEntry>(s_.tokens.plain(*name))); });
       return true;
     }
     std::size_t const mark = s_.entries.size();
@@ -1040,7 +1051,7 @@ class Parser {
     Expressions1<VarEntry> list(
         build<dorn::SharedVector<VarEntry>>(s_.entries.size() - mark, make));
     while (s_.entries.size() > mark) s_.entries.pop_back();
-    push(detail::NodeAccess::var(std::move(list)));
+    push_made([&] { return detail::NodeAccess::var(std::move(list)); });
     return true;
   }
 
