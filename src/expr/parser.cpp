@@ -919,9 +919,15 @@ class Parser {
     } else {
       return false;
     }
+    if (payload) return spaced_number(q);
+    push_made([&] { return s_.tokens.number(p_, static_cast<std::size_t>(q - p_)); });
+    advance(q);
+    return true;
+  }
+  // The number [p_, q) with a payload, in which blanks may be due.
+  [[gnu::noinline]] bool spaced_number(char const* q) {
     std::string buf;
-    std::string_view const text =
-        payload ? as_spaced(p_, q, buf) : std::string_view(p_, static_cast<std::size_t>(q - p_));
+    std::string_view const text = as_spaced(p_, q, buf);
     push_made([&] { return s_.tokens.number(text.data(), text.size()); });
     advance(q);
     return true;
