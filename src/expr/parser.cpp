@@ -533,16 +533,21 @@ struct Scratch {
   bool busy = false;
 
   void reset() noexcept {
-    rows.clear();
-    prefixes.clear();
-    entries.clear();
     // Hostile text may have grown the stacks; do not keep that per thread.
     constexpr std::size_t keep = 4096;
     vals.clear(keep);
     frames.clear(keep);
-    if (rows.capacity() > keep) std::vector<Row>().swap(rows);
-    if (prefixes.capacity() > keep) std::vector<op::Id>().swap(prefixes);
-    if (entries.capacity() > keep) std::vector<VarEntry>().swap(entries);
+    trim(rows, keep);
+    trim(prefixes, keep);
+    trim(entries, keep);
+  }
+  // Empties v, and lets go of its block when it holds more than keep.
+  template <class V>
+  static void trim(V& v, std::size_t keep) noexcept {
+    if (v.capacity() > keep)
+      V().swap(v);
+    else
+      v.clear();
   }
 };
 
