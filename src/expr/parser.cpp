@@ -402,9 +402,7 @@ class TokenCache {
   }
   // The one-entry list of a plain reference to the name in s.
   dorn::SharedVector<VarEntry> const& plain(Name& s) {
-    if (s.plain.empty())
-      s.plain = dorn::SharedVector<VarEntry>{
-          detail::NodeAccess::entry(s.id, boost::optional<Arguments>())};
+    if (s.plain.empty()) make_plain(s);
     return s.plain;
   }
   // The same for id, whose slot may have been taken since it was read.
@@ -428,6 +426,11 @@ class TokenCache {
     T value;
   };
 
+  // Out of line, as the list is built once per name and slot.
+  [[gnu::noinline]] static void make_plain(Name& s) {
+    s.plain =
+        dorn::SharedVector<VarEntry>{detail::NodeAccess::entry(s.id, boost::optional<Arguments>())};
+  }
   // A miss, out of line so that a hit saves and restores few registers.
   [[gnu::noinline]] static void refill(Name& s, Key const& k, char const* p, std::size_t n) {
     dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
