@@ -121,8 +121,9 @@ class TokenTable {
     // Most searches end here: the byte starts no token as loose as lo.
     if (lo > g.most) return false;
     auto const room = static_cast<std::size_t>(end - p);
-    for (std::size_t i = g.begin; i < std::size_t{g.begin} + g.count; ++i) {
-      Entry const& e = entries_[i];
+    Entry const* const first = entries_.data() + g.begin;
+    for (Entry const* q = first; q != first + g.count; ++q) {
+      Entry const& e = *q;
       if (e.power < lo) continue;
       if (e.power > hi) return false;
       if (e.text.size() <= room && same(e.text, p)) {
