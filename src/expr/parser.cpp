@@ -1053,7 +1053,7 @@ class Parser {
       return true;
     }
     std::size_t const mark = s_.entries.size();
-    entry(name->id);
+    entry(*name);
     for (;;) {
       char const* const before = p_;
       if (!lit('.') || !entry()) {
@@ -1076,7 +1076,7 @@ class Parser {
       expect(p_, detail::kName);
       return false;
     }
-    entry(name->id);
+    entry(*name);
     return true;
   }
 
@@ -1085,7 +1085,13 @@ class Parser {
 
   // The rest of an entry after its identifier, which the argument list may
   // evict from its cache slot: an optional argument list.
-  void entry(dorn::ZelId const id) {
+  void entry(TokenCache::Name& name) {
+    // Without an argument list the slot still holds the name.
+    if (peek() != '(') {
+      s_.entries.push_back(s_.tokens.plain(name).front());
+      return;
+    }
+    dorn::ZelId const id = name.id;
     char const* const before = p_;
     if (lit('(')) {
       Nest nest(*this, before);
