@@ -223,7 +223,8 @@ struct Grammar {
   }
 };
 
-Grammar const& grammar() {
+// Inlined: a short parse feels a call around the test of the guard.
+[[gnu::always_inline]] inline Grammar const& grammar() {
   static Grammar const g;
   return g;
 }
