@@ -1210,24 +1210,41 @@ class Parser {
 // The calling thread's scratch, made on its first parse. Reached through a
 // plain pointer, which takes one look-up of the thread's storage where the
 // scratch itself takes two, one of them for the guard of its construction.
+// The thread's exit destroys it; a parse that runs after that on the same
+// thread (from the destructor of another thread-local object) is told so by
+// t_scratch_gone, and takes a scratch of its own.
 thread_local Scratch* t_scratch = nullptr;
+thread_local bool t_scratch_gone = false;
 
+struct ThreadScratch {
+  Scratch scratch;
+  ~ThreadScratch() {
+    t_scratch = nullptr;
+    t_scratch_gone = true;
+  }
+};
+
+// Null once the thread's scratch has been destroyed.
 [[gnu::noinline]] Scratch* first_scratch() {
-  thread_local Scratch mine;
-  t_scratch = &mine;
-  return &mine;
+  if (t_scratch_gone) return nullptr;
+  thread_local ThreadScratch mine;
+  t_scratch = &mine.scratch;
+  return t_scratch;
 }
 
 // The calling thread's scratch, or a fresh one should a parse ever run inside
-// another on the same thread.
+// another on the same thread, or after the thread's own has gone.
 class ScratchLease {
  public:
   ScratchLease() {
     Scratch* mine = t_scratch;
     if (mine == nullptr) [[unlikely]]
       mine = first_scratch();
-    if (mine->busy) spare_ = std::make_unique<Scratch>();
-    s_ = mine->busy ? spare_.get() : mine;
+    if (mine == nullptr || mine->busy) [[unlikely]] {
+      spare_ = std::make_unique<Scratch>();
+      mine = spare_.get();
+    }
+    s_ = mine;
     s_->busy = true;
   }
   ~ScratchLease() {

@@ -1,5 +1,5 @@
 // Many threads make the first call of parse_expr at once, then parse and
-// print side by side.
+// print side by side; a thread parses while it exits.
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
 
@@ -75,6 +75,25 @@ TEST(ParserConcurrency, TreesOfOneThreadUsedOnOthersWhileItParses) {
         }
     });
   for (auto& th : threads) th.join();
+}
+
+// A thread's objects are destroyed at its exit in the reverse order of their
+// making, so one made before the thread's first parse outlives the reader's
+// own storage for that thread, and may still parse in its destructor.
+std::string parsed_at_exit;
+
+struct ParsesWhenDestroyed {
+  ~ParsesWhenDestroyed() { parsed_at_exit = to_string(parse_expr("{f(x, :) + 1, 'm'}")); }
+};
+
+TEST(ParserConcurrency, ParseFromAThreadsExit) {
+  parsed_at_exit.clear();
+  std::thread([] {
+    thread_local ParsesWhenDestroyed late;
+    (void)&late;
+    EXPECT_EQ(to_string(parse_expr("a + b")), "a + b");
+  }).join();
+  EXPECT_EQ(parsed_at_exit, "{f(x, :) + 1, 'm'}");
 }
 
 }  // namespace
