@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/walk.hpp"
+#include "expr/nodes.hpp"
 #include "expr/print_concrete.hpp"
 #include "expr/spacing.hpp"
 
@@ -398,10 +399,10 @@ class Printer {
     std::size_t const n = l.size();
     for (; i < n; ++i) {
       if (i != 0) os_.put('.');
-      VarEntry const& v = l[i];
-      dorn::ZelId const& id = v.id();
-      os_.write(id.data(), id.size());
-      if (auto const& args = v.arguments()) {
+      // The record's fields directly: the accessors are calls into another source.
+      VarEntry::Rec const& v = detail::Fields<VarEntry>::rec(l[i]);
+      os_.write(v.id.data(), v.id.size());
+      if (auto const& args = v.args) {
         os_.put('(');
         if (i + 1 < n) push(&l, i + 1, Rest::Entries);
         return arguments(*args, 0, c);
