@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,41 +80,29 @@ void BM_HashCached(benchmark::State& state, Trees const* t) {
   items(state, *t);
 }
 
-void BM_Equal(benchmark::State& state, Trees const* t) {
-  for (auto _ : state)
-    for (std::size_t i = 0; i < t->a.size(); ++i) benchmark::DoNotOptimize(t->a[i] == t->b[i]);
-  items(state, *t);
-}
-
-// Each tree against the next one of the corpus: mostly told apart at the root.
-void BM_Unequal(benchmark::State& state, Trees const* t) {
+// Op on each tree of a and the tree Next places further on in b: 0 pairs
+// separately parsed twins, 1 each tree with the next one of the corpus, which
+// is mostly told apart at the root.
+template <std::size_t Next, class Op>
+void BM_Pairs(benchmark::State& state, Trees const* t) {
   std::size_t const n = t->a.size();
   for (auto _ : state)
-    for (std::size_t i = 0; i < n; ++i) benchmark::DoNotOptimize(t->a[i] == t->b[(i + 1) % n]);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t const j = i + Next < n ? i + Next : i + Next - n;
+      benchmark::DoNotOptimize(Op{}(t->a[i], t->b[j]));
+    }
   items(state, *t);
 }
 
-void BM_Compare(benchmark::State& state, Trees const* t) {
-  for (auto _ : state)
-    for (std::size_t i = 0; i < t->a.size(); ++i)
-      benchmark::DoNotOptimize(compare(t->a[i], t->b[i]));
-  items(state, *t);
-}
-
-void BM_CompareUnequal(benchmark::State& state, Trees const* t) {
-  std::size_t const n = t->a.size();
-  for (auto _ : state)
-    for (std::size_t i = 0; i < n; ++i)
-      benchmark::DoNotOptimize(compare(t->a[i], t->b[(i + 1) % n]));
-  items(state, *t);
-}
-
-void BM_EqualIgnoreAnnotation(benchmark::State& state, Trees const* t) {
-  for (auto _ : state)
-    for (std::size_t i = 0; i < t->a.size(); ++i)
-      benchmark::DoNotOptimize(equal_ignore_annotation(t->a[i], t->b[i]));
-  items(state, *t);
-}
+struct Equal {
+  bool operator()(Expr const& x, Expr const& y) const { return x == y; }
+};
+struct Compare {
+  std::uint8_t operator()(Expr const& x, Expr const& y) const { return compare(x, y); }
+};
+struct EqualIgnoreAnnotation {
+  bool operator()(Expr const& x, Expr const& y) const { return equal_ignore_annotation(x, y); }
+};
 
 void BM_Fingerprint(benchmark::State& state, Trees const* t) {
   std::uint64_t bytes = 0;
@@ -155,11 +144,11 @@ void register_all() {
   };
   Op const ops[] = {{"hash_first", BM_HashFirst},
                     {"hash_cached", BM_HashCached},
-                    {"equal", BM_Equal},
-                    {"unequal", BM_Unequal},
-                    {"compare", BM_Compare},
-                    {"compare_unequal", BM_CompareUnequal},
-                    {"equal_ignore_annotation", BM_EqualIgnoreAnnotation},
+                    {"equal", BM_Pairs<0, Equal>},
+                    {"unequal", BM_Pairs<1, Equal>},
+                    {"compare", BM_Pairs<0, Compare>},
+                    {"compare_unequal", BM_Pairs<1, Compare>},
+                    {"equal_ignore_annotation", BM_Pairs<0, EqualIgnoreAnnotation>},
                     {"fingerprint", BM_Fingerprint},
                     {"print", BM_Print},
                     {"strip", BM_Strip}};

@@ -2,9 +2,9 @@
 // fingerprint, strip, children and rebuild, for every family, derived from
 // the field lists of fields.hpp. None recurses on the C++ stack beyond a
 // fixed depth: each keeps its pending work on an explicit stack of tasks, so
-// trees built in code may be of any depth. Work is done in field order, depth first, so that every
-// result and every error is the one a recursive reading of the field lists
-// would give.
+// trees built in code may be of any depth. Work is done in field order, depth
+// first, so that every result and every error is the one a recursive reading
+// of the field lists would give.
 //
 // A traversable type is a family node (Family<N, ...>: the index, then its
 // alternative's fields) or a composite that a list holds (Fields<T>).
@@ -229,12 +229,17 @@ std::uint64_t field_hash(D const& d) {
   return field_hash_with(d, [](auto const& x) { return hash_of(x); });
 }
 
-// A record hashes like the range of its fields.
+// A record hashes like the range of its fields, each hashed by field(d).
+template <class Tuple, class Field>
+[[gnu::always_inline]] inline std::uint64_t fold_with(Tuple const& t, Field&& field) {
+  std::uint64_t h = 0;
+  std::apply([&](auto const&... d) { ((h = combine(h, field(d))), ...); }, t);
+  return h;
+}
+
 template <class Tuple>
 std::uint64_t fold(Tuple const& t) {
-  std::uint64_t h = 0;
-  std::apply([&](auto const&... d) { ((h = combine(h, field_hash(d))), ...); }, t);
-  return h;
+  return fold_with(t, [](auto const& d) { return field_hash(d); });
 }
 
 // Computes a's content hash from its fields and caches it: the slow side of
@@ -401,8 +406,7 @@ template <class A>
   if constexpr (transparent_v<A>) {
     return field(std::get<0>(t));
   } else {
-    std::uint64_t h = 0;
-    std::apply([&](auto const&... d) { ((h = combine(h, field(d))), ...); }, t);
+    std::uint64_t const h = fold_with(t, field);
     if constexpr (Fields<A>::cache != Cache::None) slot_of(a).set(h);
     return h;
   }
@@ -507,8 +511,7 @@ template <class A>
   } else {
     if constexpr (F::cache != Cache::None)
       if (std::uint64_t const cached = slot_of(a).get(); cached != 0) return cached;
-    std::uint64_t h = 0;
-    std::apply([&](auto const&... d) { ((h = combine(h, field(d))), ...); }, fields_of(a));
+    std::uint64_t const h = fold_with(fields_of(a), field);
     if constexpr (F::cache != Cache::None) slot_of(a).set(h);
     return h;
   }

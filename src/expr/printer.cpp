@@ -169,11 +169,6 @@ using StreamOut = Buffered<std::ostream>;
 using StringOut = Buffered<std::string>;
 
 template <class Out>
-void write(Out& os, std::string const& s) {
-  os.write(s.data(), s.size());
-}
-
-template <class Out>
 void put_quoted(Out& os, std::string const& s) {
   os.put('\'');
   std::size_t from = 0;
