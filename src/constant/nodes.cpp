@@ -2,6 +2,7 @@
 // type and unit families.
 #include "records.hpp"
 
+#include "core/never_destroyed.hpp"
 #include "core/teardown.hpp"
 #include "core/walk.hpp"
 
@@ -164,8 +165,8 @@ UnitExpr const& UnitQuotient::den() const noexcept { return rec().den; }
 namespace {
 // The double 0, made once.
 ConstantExpr const& double_zero() {
-  static ConstantExpr const zero{lang::core::Constant(0.0)};
-  return zero;
+  static detail::NeverDestroyed<ConstantExpr> const zero{lang::core::Constant(0.0)};
+  return *zero;
 }
 }  // namespace
 

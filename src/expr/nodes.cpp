@@ -7,6 +7,7 @@
 #include <boost/lexical_cast.hpp>
 #include <string_view>
 
+#include "core/never_destroyed.hpp"
 #include "core/teardown.hpp"
 
 namespace data2::core {
@@ -143,13 +144,13 @@ units2::core::ExprString const& UnitBindExpr::unitStr() const noexcept { return 
 // ---------------------------------------------------------------- ConcreteValueExpr
 
 std::vector<dorn::ZelId> const& ConcreteValueExpr::ctor() {
-  static std::vector<dorn::ZelId> const path = [] {
+  static detail::NeverDestroyed const path{[] {
     constexpr std::string_view text = "quorlex.ConcreteValue";
     std::vector<dorn::ZelId> ids = dorn::detail::parse_ids(text.data(), text.size());
     if (ids.empty()) throw dorn::detail::id_path_too_short(1, ids.size());
     return ids;
-  }();
-  return path;
+  }()};
+  return *path;
 }
 
 }  // namespace data2::core

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/never_destroyed.hpp"
+
 namespace data2::core::op {
 namespace {
 
@@ -100,37 +102,37 @@ auto per_operator(F make) {
 }
 
 std::array<std::string, count> const& formats() {
-  static auto const t = per_operator([](Entry const& e) { return std::string(e.format); });
-  return t;
+  static detail::NeverDestroyed const t{per_operator([](Entry const& e) { return std::string(e.format); })};
+  return *t;
 }
 
 std::array<std::string, count> const& texts() {
-  static auto const t = per_operator([](Entry const& e) { return token_of(e.format); });
-  return t;
+  static detail::NeverDestroyed const t{per_operator([](Entry const& e) { return token_of(e.format); })};
+  return *t;
 }
 
 std::array<std::string, count> const& names() {
-  static auto const t = per_operator([](Entry const& e) { return dorn::lower(e.name); });
-  return t;
+  static detail::NeverDestroyed const t{per_operator([](Entry const& e) { return dorn::lower(e.name); })};
+  return *t;
 }
 
 std::array<boost::optional<dorn::ZelId>, count> const& zel_names() {
-  static auto const t = per_operator([](Entry const& e) {
+  static detail::NeverDestroyed const t{per_operator([](Entry const& e) {
     std::string_view z(e.zel);
     return z.empty() ? boost::optional<dorn::ZelId>()
                      : boost::optional<dorn::ZelId>(dorn::detail::ZelIdCheck{}(z.data(), z.size()));
-  });
-  return t;
+  })};
+  return *t;
 }
 
 boost::unordered_map<std::string, Id> const& name_map() {
-  static auto const m = [] {
+  static detail::NeverDestroyed const m{[] {
     boost::unordered_map<std::string, Id> r;
     auto const& n = names();
     for (std::int32_t i = 0; i < count; ++i) r.emplace(n[static_cast<std::size_t>(i)], Id(i));
     return r;
-  }();
-  return m;
+  }()};
+  return *m;
 }
 
 }  // namespace

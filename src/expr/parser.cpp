@@ -21,6 +21,7 @@
 
 #include <boost/regex.hpp>
 
+#include "core/never_destroyed.hpp"
 #include "expr/diagnosis.hpp"
 #include "expr/nodes.hpp"
 #include "expr/spacing.hpp"
@@ -192,9 +193,9 @@ struct Grammar {
     auto const levels = static_cast<int>(op::max_precedence());
     unary_power = unary_level;
     top_power = levels;
-    static boost::regex const infix_format("%0 *(\\S+) *%1");
-    static boost::regex const after("%0(.*)");
-    static boost::regex const before("(.*)%0");
+    boost::regex const infix_format("%0 *(\\S+) *%1");
+    boost::regex const after("%0(.*)");
+    boost::regex const before("(.*)%0");
     boost::smatch m;
     // A table keeps the first operator stored for a token; each takes its
     // operators in id order (the prefix and postfix tokens are all distinct).
@@ -225,8 +226,8 @@ struct Grammar {
 
 // Inlined: a short parse feels a call around the test of the guard.
 [[gnu::always_inline]] inline Grammar const& grammar() {
-  static Grammar const g;
-  return g;
+  static detail::NeverDestroyed<Grammar> const g;
+  return *g;
 }
 
 // Dotted-operator spacing: the text reads as if a blank followed every digit

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/never_destroyed.hpp"
 #include "core/walk.hpp"
 #include "expr/nodes.hpp"
 #include "expr/print_concrete.hpp"
@@ -75,8 +76,8 @@ std::array<Template, op::count> build_templates() {
 }
 
 std::array<Template, op::count> const& templates() {
-  static std::array<Template, op::count> const t = build_templates();
-  return t;
+  static detail::NeverDestroyed const t{build_templates()};
+  return *t;
 }
 
 bool has_sign(dorn::NumberString const& n) noexcept {

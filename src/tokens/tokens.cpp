@@ -1,6 +1,7 @@
 // Value tokens: the protocol of one token and the token list of a value.
 #include <data2/core/tokens.hpp>
 
+#include "core/never_destroyed.hpp"
 #include "core/teardown.hpp"
 
 #include <lang/core/type.hpp>
@@ -75,7 +76,7 @@ namespace lt = lang::core::type;
 
 // The element type names as the array library writes them, once per process.
 std::string const& type_name(lt::Id id) {
-  static std::array<std::string, lt::count> const names = [] {
+  static detail::NeverDestroyed const names{[] {
     std::array<std::string, lt::count> n;
     for (int i = 0; i < lt::count; ++i) {
       std::ostringstream os;
@@ -83,9 +84,9 @@ std::string const& type_name(lt::Id id) {
       n[i] = os.str();
     }
     return n;
-  }();
+  }()};
   if (!lt::is_valid(id)) throw std::logic_error("invalid visit");
-  return names[id];
+  return (*names)[id];
 }
 
 NumericValueToken number(char const* first, char const* last) {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/never_destroyed.hpp"
+
 namespace data2::core {
 
 namespace lc = lang::core;
@@ -20,8 +22,9 @@ namespace linear_affine {
 namespace {
 
 std::array<std::string, 2> const& texts() {
-  static std::array<std::string, 2> const t{dorn::lower("LINEAR"), dorn::lower("AFFINE")};
-  return t;
+  static detail::NeverDestroyed<std::array<std::string, 2>> const t{
+      std::array<std::string, 2>{dorn::lower("LINEAR"), dorn::lower("AFFINE")}};
+  return *t;
 }
 
 std::array<units2::core::ConversionMode, 2> const& modes() {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/never_destroyed.hpp"
+
 namespace data2::core {
 
 namespace lc = lang::core;
@@ -21,8 +23,8 @@ TypeParser::InvalidTypeString::InvalidTypeString(std::string text, std::size_t p
       position_(position) {}
 
 std::string const& TypeParser::InvalidTypeString::text() const noexcept {
-  static std::string const none;
-  return text_ ? *text_ : none;
+  static detail::NeverDestroyed<std::string> const none;
+  return text_ ? *text_ : *none;
 }
 
 namespace {

@@ -1,11 +1,13 @@
 // A program that uses data2::core the way an application does, through the
 // umbrella header and data2::core only: parsing and printing, a value with a
 // unit converted and indexed, value tokens there and back, protocol types as
-// keys of the standard unordered containers, and the text of every public type.
+// keys of the standard unordered containers, and the text of every public type;
+// then all of it again while the process exits.
 // Each failed check is named on stderr and makes the exit status non-zero.
 #include <data2/core.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <sstream>
@@ -230,14 +232,32 @@ void texts() {
   for (Case const& c : cases) check_text(c.got, c.want, std::string("text of ") + c.what);
 }
 
-}  // namespace
-
-int main() {
+void all_checks() {
   version();
   parse_and_print();
   values();
   hashing();
   texts();
+}
+
+// An application may still use the library while the process exits, from the
+// destructor of a static object made before its first call. That destructor
+// runs after those of every static object made later, the library's
+// once-built tables among them: all checks again from there.
+struct AtExit {
+  ~AtExit() {
+    all_checks();
+    if (failures != 0) {
+      std::fprintf(stderr, "consumer: checks failed during exit\n");
+      std::_Exit(1);
+    }
+  }
+} const at_exit;
+
+}  // namespace
+
+int main() {
+  all_checks();
   if (failures != 0) return 1;
   std::printf("consumer: data2::core %s: all checks passed\n", d2::version());
   return 0;

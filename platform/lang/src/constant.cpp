@@ -96,7 +96,7 @@ Tuple::Tuple(Constants elements)
                                  : std::make_shared<Constants const>(std::move(elements))) {}
 
 Constants const& Tuple::elements() const noexcept {
-  static Constants const empty;
+  static Constants const& empty = *new Constants();  // never destroyed: usable during exit
   return elements_ ? *elements_ : empty;
 }
 

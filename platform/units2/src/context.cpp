@@ -26,7 +26,8 @@ Dimension dim(std::initializer_list<std::int64_t> e) {
 }
 
 std::map<std::string, Entry, std::less<>> const& table() {
-  static std::map<std::string, Entry, std::less<>> const t = [] {
+  // Never destroyed: lookups from other objects' destructors during exit still work.
+  static auto const& t = *new std::map<std::string, Entry, std::less<>>([] {
     constexpr long double pi = std::numbers::pi_v<long double>;
     auto const length = dim({1});
     auto const mass = dim({0, 1});
@@ -83,7 +84,7 @@ std::map<std::string, Entry, std::less<>> const& table() {
     m.emplace("degF", other(temperature, 5.0L / 9.0L, 459.67L * 5.0L / 9.0L));
     m.emplace("R", other(temperature, 5.0L / 9.0L));
     return m;
-  }();
+  }());
   return t;
 }
 

@@ -60,7 +60,8 @@ void put(std::function<void(char const*, unsigned long)>& sink, U v) {
 }  // namespace
 
 Expr::Expr() {
-  static Expr const one{ContextGetter(), Factors()};  // shared by every default unit
+  // Shared by every default unit; never destroyed, so that units made during exit still work.
+  static Expr const& one = *new Expr(ContextGetter(), Factors());
   rec_ = one.rec_;
 }
 
