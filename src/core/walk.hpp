@@ -775,9 +775,10 @@ PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
 }
 
 // Most tasks of a walk are pairs of the family it started from: those are
-// called directly, which the processor predicts far better.
+// called directly, which the processor predicts far better. Out of line, so
+// that a walk settled at its roots saves few registers.
 template <Pairwise K, class N>
-PairResult<K> run_pairs(TaskStack<PairTask<K>>& s) {
+[[gnu::noinline]] PairResult<K> run_pairs(TaskStack<PairTask<K>>& s) {
   while (!s.empty()) {
     PairTask<K> const& t = s.take();
     void const* const a = t.a;
