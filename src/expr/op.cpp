@@ -102,17 +102,20 @@ auto per_operator(F make) {
 }
 
 std::array<std::string, count> const& formats() {
-  static detail::NeverDestroyed const t{per_operator([](Entry const& e) { return std::string(e.format); })};
+  static detail::NeverDestroyed const t{
+      per_operator([](Entry const& e) { return std::string(e.format); })};
   return *t;
 }
 
 std::array<std::string, count> const& texts() {
-  static detail::NeverDestroyed const t{per_operator([](Entry const& e) { return token_of(e.format); })};
+  static detail::NeverDestroyed const t{
+      per_operator([](Entry const& e) { return token_of(e.format); })};
   return *t;
 }
 
 std::array<std::string, count> const& names() {
-  static detail::NeverDestroyed const t{per_operator([](Entry const& e) { return dorn::lower(e.name); })};
+  static detail::NeverDestroyed const t{
+      per_operator([](Entry const& e) { return dorn::lower(e.name); })};
   return *t;
 }
 
