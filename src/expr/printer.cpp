@@ -343,14 +343,13 @@ class Printer {
     char follow = c.follow;
     bool paren = (prec == p && (pos != 0 || o.id() == op::COLON2)) || prec < p;
     if (parent != kNoParent && !paren) {
+      Template const& up = all_[static_cast<std::size_t>(parent)];
       // Under a postfix operator any other operator of its level needs brackets:
       // a^b' would transpose b, so the transpose of a^b is (a^b)'.
-      if (all_[static_cast<std::size_t>(parent)].postfix && !tp.postfix) paren = true;
+      if (up.postfix && !tp.postfix) paren = true;
       // A three-part range first in another one: a:b:c:d:e reads as
       // ((a:b:c):d):e, so it is written (a:b:c):d:e.
-      if (pos == 0 && prec == p && all_[static_cast<std::size_t>(parent)].arity == 3 &&
-          tp.arity == 3)
-        paren = true;
+      if (pos == 0 && prec == p && up.arity == 3 && tp.arity == 3) paren = true;
     }
     // The exponent of "^" is read as a postfix chain, so a transposed signed
     // number there needs no brackets; inside them its sign would turn into a

@@ -22,7 +22,7 @@ namespace linear_affine {
 namespace {
 
 std::array<std::string, 2> const& texts() {
-  static detail::NeverDestroyed<std::array<std::string, 2>> const t{
+  static detail::NeverDestroyed const t{
       std::array<std::string, 2>{dorn::lower("LINEAR"), dorn::lower("AFFINE")}};
   return *t;
 }
