@@ -791,11 +791,27 @@ template <Pairwise K, class N>
 }
 
 template <Pairwise K, class N>
-PairResult<K> pairwise(N const& a, N const& b) {
+[[gnu::noinline]] PairResult<K> pair_walk(N const& a, N const& b) {
   TaskStack<PairTask<K>> s;
   PairResult<K> const r = pair_node<K, N>(&a, &b, s);
   if (r != kGoOn<K>) return r;
   return run_pairs<K, N>(s);
+}
+
+// Nodes of different alternatives, as most unequal trees are at their roots,
+// are told apart before the walk and its stack are set up.
+template <Pairwise K, class N>
+PairResult<K> pairwise(N const& a, N const& b) {
+  if constexpr (is_family_v<N>) {
+    std::uint64_t const x = a.id(), y = b.id();
+    if (x != y && x < N::Alternatives::size && y < N::Alternatives::size) {
+      if constexpr (K == Pairwise::Compare)
+        return x < y ? 1 : 2;
+      else
+        return false;
+    }
+  }
+  return pair_walk<K, N>(a, b);
 }
 // The same over two lists of nodes.
 template <Pairwise K, bool CmpIdentity, class L>
