@@ -116,8 +116,8 @@ class TokenTable {
   }
 
   // The tightest power from lo to hi with a token at p, and its longest token.
+  // p may be end, where the reader's texts have a NUL, which starts no token.
   bool find(char const* p, char const* end, int lo, int hi, Match& m) const noexcept {
-    if (p == end) return false;
     Group const& g = groups_[static_cast<unsigned char>(*p)];
     // Most searches end here: the byte starts no token as loose as lo.
     if (lo > g.most) return false;
@@ -560,8 +560,10 @@ struct Scratch {
 class Parser {
  public:
   // With a diagnosis, the reader notes in it where and why it fails; only
-  // its failure paths look at the pointer.
-  Parser(Grammar const& g, Scratch& s, std::string_view text, detail::Diagnosis* diag = nullptr)
+  // its failure paths look at the pointer. The text is a string so that a
+  // NUL follows its last byte: that byte is in no class, so the loops over a
+  // class of bytes stop at the end without a test of their own.
+  Parser(Grammar const& g, Scratch& s, std::string const& text, detail::Diagnosis* diag = nullptr)
       : g_(g),
         s_(s),
         begin_(text.data()),
@@ -621,15 +623,15 @@ class Parser {
   // those after it. So no rule skips before a token, and a position saved
   // between tokens is one to come back to.
   void skip() noexcept {
-    while (p_ != end_ && is_blank(*p_)) ++p_;
+    while (is_blank(*p_)) ++p_;
   }
   void advance(char const* q) noexcept {
     p_ = q;
     skip();
   }
-  // Takes c if it is next.
+  // Takes c, a punctuation byte, if it is next (the NUL after the text is none).
   bool lit(char c) noexcept {
-    if (p_ != end_ && *p_ == c) {
+    if (*p_ == c) {
       advance(p_ + 1);
       return true;
     }
@@ -894,20 +896,21 @@ class Parser {
   // NumberText: sign, then digits with an optional fraction, or "." and digits,
   // then an optional exponent; or nan, nan(...), inf, infinity in any case.
   bool number() {
+    // No byte is read past the NUL after the text, which ends every test here.
     char const* q = p_;
-    if (q != end_ && (*q == '+' || *q == '-')) ++q;
-    auto const digit = [&](char const* r) { return r != end_ && is_digit(*r); };
+    if (*q == '+' || *q == '-') ++q;
+    auto const digit = [](char const* r) { return is_digit(*r); };
     bool payload = false;  // nan(...): a blank may be due inside
-    if (digit(q) || (q != end_ && *q == '.' && digit(q + 1))) {
+    if (digit(q) || (*q == '.' && digit(q + 1))) {
       while (digit(q)) ++q;
       // A dot that starts a dotted operator is not the number's.
-      if (q != end_ && *q == '.' && !(q != p_ && blank_due(q - 1, end_))) {
+      if (*q == '.' && !(q != p_ && blank_due(q - 1, end_))) {
         ++q;
         while (digit(q)) ++q;
       }
-      if (q != end_ && (*q == 'e' || *q == 'E')) {
+      if (*q == 'e' || *q == 'E') {
         char const* r = q + 1;
-        if (r != end_ && (*r == '+' || *r == '-')) ++r;
+        if (*r == '+' || *r == '-') ++r;
         if (digit(r)) {
           while (digit(r)) ++r;
           q = r;
@@ -972,9 +975,9 @@ class Parser {
 
   // The cache slot of the identifier that comes next, or null.
   TokenCache::Name* identifier() {
-    if (p_ == end_ || !is_letter(*p_)) return nullptr;
+    if (!is_letter(*p_)) return nullptr;
     char const* q = p_ + 1;
-    while (q != end_ && in_class(*q, kIdTail)) ++q;
+    while (in_class(*q, kIdTail)) ++q;
     TokenCache::Name& name = s_.tokens.name(p_, static_cast<std::size_t>(q - p_));
     advance(q);
     return &name;
@@ -1273,9 +1276,11 @@ std::optional<SyntaxProblem> diagnose_expr(std::string_view text) {
   detail::Diagnosis d;
   {
     // Scratch of its own: the thread's lease stays inlined in parse_expr.
+    // The reader needs the NUL after the text, which a view need not have.
     auto const scratch = std::make_unique<Scratch>();
+    std::string const copy(text);
     try {
-      if (Parser(g, *scratch, text, &d).whole()) return std::nullopt;
+      if (Parser(g, *scratch, copy, &d).whole()) return std::nullopt;
     } catch (SyntaxError const&) {
       // brackets nested too deep, noted as such
     }

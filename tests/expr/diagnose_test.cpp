@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expr/text_gen.hpp"
@@ -150,6 +151,21 @@ TEST(DiagnoseExpr, PlacesInTheCallersTextNotTheSpacedOne) {
   } catch (dorn::MessageException const& e) {
     EXPECT_EQ(std::get<std::string>(e.arguments()[0]), "2 .^x +");
   }
+}
+
+// A view ends where it says, whatever its buffer holds after it: "a +" lacks
+// an operand and "a + 1.5e" an exponent's digits, which only the buffer has.
+TEST(DiagnoseExpr, ReadsOnlyTheView) {
+  std::string const buffer = "a + 1.5e3";
+  auto const view = [&](std::size_t n) { return std::string_view(buffer.data(), n); };
+  std::optional<SyntaxProblem> const short_one = diagnose_expr(view(3));
+  ASSERT_TRUE(short_one);
+  EXPECT_EQ(short_one->offset, 3u);
+  EXPECT_EQ(short_one->found, "");
+  std::optional<SyntaxProblem> const cut = diagnose_expr(view(8));
+  ASSERT_TRUE(cut);
+  EXPECT_LE(cut->offset, 8u);
+  EXPECT_FALSE(diagnose_expr(view(9)));
 }
 
 TEST(DiagnoseExpr, UnterminatedStringsAndUnitTexts) {

@@ -190,6 +190,14 @@ TEST(ParseExpr, RejectsMalformedText) {
     expect_syntax_error(bad, bad);
 }
 
+// A NUL is no blank, letter, digit or token, inside the text as after it.
+TEST(ParseExpr, NulInsideTheTextIsNoToken) {
+  using namespace std::string_literals;
+  for (std::string bad : {"\0"s, "a\0"s, "a\0b"s, "1\0"s, "1e\0"s, "1.\0"s, "a +\0 b"s, "x(\0)"s,
+                          "f(1,\0 2)"s, "[1\0]"s})
+    expect_syntax_error(bad, bad);
+}
+
 TEST(ParseExpr, SyntaxErrorNamesTheSpacedText) {
   expect_syntax_error("2.^ ", "2 .^ ");
   expect_syntax_error("(1.*", "(1 .*");
