@@ -1,9 +1,10 @@
-// Destruction without recursion, driven by the field lists. When the last
+// Destruction on a bounded stack, driven by the field lists. When the last
 // holder lets a block or record go, the dead storage is torn down by a loop:
 // each dead node hands the blocks and records that die with it to the
 // destruction's queue (kept in their own storage) instead of destroying them
 // inside its own destructor, and the loop goes on until the queue is empty.
-// However deep a tree is, its destruction needs a few frames of stack.
+// Only the blocks of nodes a few levels below are torn down at once, in
+// place. However deep a tree is, its destruction needs a few frames of stack.
 #pragma once
 
 #include <data2/core/record.hpp>
@@ -25,7 +26,11 @@ using Header = dorn::detail::SharedVectorHeader;
 // word holds the link and its second word the function that tears it down.
 struct Reaping {
   static constexpr std::uintptr_t kBlock = 1;
+  // Dead blocks of tree nodes are torn down inside the one that held them
+  // down to this depth, without a trip through the queue; deeper ones wait.
+  static constexpr int kInlineDepth = 8;
   std::uintptr_t head = 0;
+  int depth = 0;
 
   void push(Record* r, void (*teardown)(Record*, Reaping&) noexcept) noexcept {
     r->count.store(static_cast<std::int64_t>(head), std::memory_order_relaxed);
@@ -63,10 +68,17 @@ template <class L>
   using T = typename L::value_type;
   Header* h = std::exchange(ListAccess::header(l), nullptr);
   if (!h || !last(h->count)) return;
-  if constexpr (requires { typename T::deferred_destruction; })
-    q.push(h, &ListOps<T>::teardown);
-  else
+  if constexpr (requires { typename T::deferred_destruction; }) {
+    if (q.depth < Reaping::kInlineDepth) {
+      ++q.depth;
+      ListOps<T>::teardown(h, q);
+      --q.depth;
+    } else {
+      q.push(h, &ListOps<T>::teardown);
+    }
+  } else {
     ListAccess::destroy(l, h);
+  }
 }
 
 // Whether a dead record of type R may be torn down where it is found, not
