@@ -577,7 +577,8 @@ template <class N>
 // ---------------------------------------------------------------- pairwise walks
 // compare, == and equal_ignore_annotation share one shape: a stack of tasks
 // over pairs, each task either settling the answer or pushing the pairs
-// below it. The first task that settles gives the answer.
+// below it. The first task that settles gives the answer. The walk takes
+// over from a bounded recursion (below) where trees are deep.
 
 enum class Pairwise { Compare, Equal, Eia };
 
@@ -603,6 +604,20 @@ PairResult<K> leaf_pair(D const& a, D const& b) {
     return leaf_eq(a, b);
   else
     return leaf_eia(a, b);
+}
+
+// Family nodes of different alternatives order by their index and are never
+// equal: whether that settles a and b, and if so the answer in r. Nodes
+// whose index names no alternative are left to the visit, which throws.
+template <Pairwise K, class N>
+[[gnu::always_inline]] inline bool told_apart(N const& a, N const& b, PairResult<K>& r) noexcept {
+  std::uint64_t const x = a.id(), y = b.id();
+  if (x == y || x >= N::Alternatives::size || y >= N::Alternatives::size) return false;
+  if constexpr (K == Pairwise::Compare)
+    r = x < y ? 1 : 2;
+  else
+    r = false;
+  return true;
 }
 
 template <Pairwise K, class N>
@@ -760,12 +775,7 @@ PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
     // Both indices must name alternatives before either is looked at.
     if (a.id() >= N::Alternatives::size || b.id() >= N::Alternatives::size)
       throw std::logic_error(kInvalidVisit);
-    if (a.id() != b.id()) {
-      if constexpr (K == Pairwise::Compare)
-        return a.id() < b.id() ? 1 : 2;
-      else
-        return false;
-    }
+    if (PairResult<K> r; told_apart<K>(a, b, r)) return r;
     return on_alternative(a, [&](auto const& x) -> PairResult<K> {
       return pair_composite<K>(x, *get_if<std::remove_cvref_t<decltype(x)>>(&b), s);
     });
@@ -798,28 +808,126 @@ template <Pairwise K, class N>
   return run_pairs<K, N>(s);
 }
 
-// Nodes of different alternatives, as most unequal trees are at their roots,
-// are told apart before the walk and its stack are set up.
+// As for the hash, plain recursion settles most pairs for less than the
+// walk's tasks cost: most trees are shallow, and most unequal ones differ
+// near their roots. A pair below a fixed depth goes to the walk, so the
+// stack stays bounded however deep the trees are: 64 frames, one per level
+// of family nodes, each under 220 bytes in an optimised build. Both visit
+// the pairs in the same order, so the answer and any error are the walk's.
+inline constexpr int kPairRecursionDepth = 64;
+
+template <Pairwise K, class N>
+PairResult<K> pair_bounded(N const& a, N const& b, int depth);
+
+template <Pairwise K, class A>
+[[gnu::always_inline]] inline PairResult<K> composite_bounded(A const& a, A const& b, int depth);
+
+// Only family nodes take a frame; what lies between them is settled inside
+// their parent's.
+template <Pairwise K, class N>
+[[gnu::always_inline]] inline PairResult<K> pair_child(N const& a, N const& b, int depth) {
+  if constexpr (is_family_v<N>) {
+    // Most unequal pairs settle here, before the callee sets up its frame.
+    if (PairResult<K> r; told_apart<K>(a, b, r)) return r;
+    return pair_bounded<K>(a, b, depth);
+  } else {
+    return composite_bounded<K>(a, b, depth);
+  }
+}
+
+template <Pairwise K, class L, bool CmpIdentity>
+[[gnu::always_inline]] inline PairResult<K> list_bounded(L const& a, L const& b, int depth) {
+  using E = typename L::value_type;
+  if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
+    if (same_block(a, b)) return kGoOn<K>;
+  std::size_t const na = a.size(), nb = b.size();
+  std::size_t n = na;
+  if constexpr (K == Pairwise::Compare) {
+    n = na < nb ? na : nb;
+  } else {
+    if (na != nb) return false;
+  }
+  E const* const xa = a.begin();
+  E const* const xb = b.begin();
+  for (std::size_t i = 0; i < n; ++i)
+    if (PairResult<K> const r = pair_child<K>(xa[i], xb[i], depth); r != kGoOn<K>) return r;
+  if constexpr (K == Pairwise::Compare)
+    return order(na, nb);
+  else
+    return true;
+}
+
+template <Pairwise K, class D>
+[[gnu::always_inline]] inline PairResult<K> field_bounded(D const& a, D const& b, int depth) {
+  constexpr Kind k = kind_of<D>;
+  if constexpr (k == Kind::Val || k == Kind::Ref) {
+    return leaf_pair<K>(a, b);
+  } else if constexpr (k == Kind::Child) {
+    return pair_child<K>(*a.v, *b.v, depth);
+  } else if constexpr (k == Kind::List) {
+    return list_bounded<K, typename Desc<D>::list, Desc<D>::cmp_identity>(*a.v, *b.v, depth);
+  } else if constexpr (k == Kind::OptChild || k == Kind::OptList) {
+    auto const& x = *a.v;
+    auto const& y = *b.v;
+    if (!x || !y) {
+      if constexpr (K == Pairwise::Compare)
+        return order3(!x && y, x && !y);
+      else
+        return !x && !y;
+    }
+    if constexpr (k == Kind::OptList)
+      return list_bounded<K, typename Desc<D>::list, true>(*x, *y, depth);
+    else
+      return pair_child<K>(*x, *y, depth);
+  } else {
+    if constexpr (K != Pairwise::Eia)
+      if (*a.v == *b.v) return kGoOn<K>;
+    return pair_child<K>(**a.v, **b.v, depth);
+  }
+}
+
+// The fields in order, up to the first that settles.
+template <Pairwise K, class Tuple, std::size_t... I>
+[[gnu::always_inline]] inline PairResult<K> fields_bounded(Tuple const& fa, Tuple const& fb,
+                                                           int depth, std::index_sequence<I...>) {
+  PairResult<K> r = kGoOn<K>;
+  (void)((r = field_bounded<K>(std::get<I>(fa), std::get<I>(fb), depth), r == kGoOn<K>)&&...);
+  return r;
+}
+
+template <Pairwise K, class A>
+[[gnu::always_inline]] inline PairResult<K> composite_bounded(A const& a, A const& b, int depth) {
+  using F = Fields<A>;
+  if constexpr (K == Pairwise::Equal && F::cache == Cache::Inline)
+    if (content(a) != content(b)) return false;
+  if constexpr (K != Pairwise::Eia && F::cache == Cache::Record)
+    if (&F::rec(a) == &F::rec(b)) return kGoOn<K>;
+  auto const fa = fields_of(a);
+  auto const fb = fields_of(b);
+  return fields_bounded<K>(fa, fb, depth, std::make_index_sequence<field_count<decltype(fa)>>{});
+}
+
+// Called through pair_child, which has settled nodes of different alternatives.
+template <Pairwise K, class N>
+PairResult<K> pair_bounded(N const& a, N const& b, int depth) {
+  if (depth == 0) return pair_walk<K, N>(a, b);
+  // Of one alternative, unless an index names none: then the visit throws.
+  if (a.id() >= N::Alternatives::size || b.id() >= N::Alternatives::size)
+    throw std::logic_error(kInvalidVisit);
+  return on_alternative(a, [&](auto const& p) -> PairResult<K> {
+    using A = std::remove_cvref_t<decltype(p)>;
+    return composite_bounded<K>(p, *get_if<A>(&b), depth - 1);
+  });
+}
+
 template <Pairwise K, class N>
 PairResult<K> pairwise(N const& a, N const& b) {
-  if constexpr (is_family_v<N>) {
-    std::uint64_t const x = a.id(), y = b.id();
-    if (x != y && x < N::Alternatives::size && y < N::Alternatives::size) {
-      if constexpr (K == Pairwise::Compare)
-        return x < y ? 1 : 2;
-      else
-        return false;
-    }
-  }
-  return pair_walk<K, N>(a, b);
+  return pair_child<K>(a, b, kPairRecursionDepth);
 }
 // The same over two lists of nodes.
 template <Pairwise K, bool CmpIdentity, class L>
 PairResult<K> pairwise_lists(L const& a, L const& b) {
-  TaskStack<PairTask<K>> s;
-  PairResult<K> const r = pair_list<K, L, CmpIdentity>(&a, &b, s);
-  if (r != kGoOn<K>) return r;
-  return run_pairs<K, typename L::value_type>(s);
+  return list_bounded<K, L, CmpIdentity>(a, b, kPairRecursionDepth);
 }
 
 // ---------------------------------------------------------------- fingerprint

@@ -142,6 +142,33 @@ TEST_P(DeepExpr, HashIsTheSameWhereverItsWalkStarts) {
   }
 }
 
+// Pairs of chains that differ only at their bottom, fresh and unshared, are
+// ordered by their leaves at every depth around where compare and equality
+// leave plain recursion for their walk, and far below it; twins stay equal.
+TEST_P(DeepExpr, PairsAreSettledAlikeWhereverTheWalkStarts) {
+  ExprShape const shape = GetParam();
+  std::uint8_t const leaves = compare(num("1"), num("2"));
+  ASSERT_NE(leaves, 0);
+  std::vector<std::size_t> depths(80);
+  std::iota(depths.begin(), depths.end(), 1);
+  depths.push_back(1000);
+  for (std::size_t depth : depths) {
+    auto chain = [&](char const* leaf) {
+      Expr e = num(leaf);
+      for (std::size_t i = 0; i < depth; ++i) e = shape.wrap(e);
+      return e;
+    };
+    Expr const a = chain("1"), twin = chain("1"), b = chain("2");
+    EXPECT_EQ(compare(a, b), leaves) << depth;
+    EXPECT_EQ(compare(b, a), 3 - leaves) << depth;
+    EXPECT_EQ(compare(a, twin), 0) << depth;
+    EXPECT_TRUE(a == twin) << depth;
+    EXPECT_FALSE(a == b) << depth;
+    EXPECT_TRUE(equal_ignore_annotation(a, twin)) << depth;
+    EXPECT_FALSE(equal_ignore_annotation(a, b)) << depth;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DeepExpr,
     testing::Values(
