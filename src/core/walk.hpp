@@ -886,10 +886,12 @@ template <Pairwise K, class D>
   }
 }
 
-// The fields in order, up to the first that settles.
+// The fields in order, up to the first that settles (a composite may have none).
 template <Pairwise K, class Tuple, std::size_t... I>
-[[gnu::always_inline]] inline PairResult<K> fields_bounded(Tuple const& fa, Tuple const& fb,
-                                                           int depth, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline PairResult<K> fields_bounded([[maybe_unused]] Tuple const& fa,
+                                                           [[maybe_unused]] Tuple const& fb,
+                                                           [[maybe_unused]] int depth,
+                                                           std::index_sequence<I...>) {
   PairResult<K> r = kGoOn<K>;
   (void)((r = field_bounded<K>(std::get<I>(fa), std::get<I>(fb), depth), r == kGoOn<K>)&&...);
   return r;
