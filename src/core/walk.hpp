@@ -640,23 +640,41 @@ PairResult<K> pair_result(void const* pa, void const*, TaskStack<PairTask<K>>&) 
   return static_cast<PairResult<K>>(reinterpret_cast<std::uintptr_t>(pa));
 }
 
-// Pairwise over the elements: compare orders a proper prefix first, the
-// others need equal sizes. A leading run of pairs that settle without tasks
-// (leaves, or told apart by their index) is settled in the loop; the rest
-// goes onto the stack.
+// What two lists settle before their elements: a shared block is equal
+// where identity counts, and lists of different sizes are unequal except to
+// compare, which orders a proper prefix first. Whether that settles them,
+// with the answer in r; otherwise n is the number of element pairs to visit
+// and r the answer should they all be equal.
+template <Pairwise K, bool CmpIdentity, class L>
+[[gnu::always_inline]] inline bool lists_settle(L const& a, L const& b, std::size_t& n,
+                                                PairResult<K>& r) noexcept {
+  if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
+    if (same_block(a, b)) {
+      r = kGoOn<K>;
+      return true;
+    }
+  std::size_t const na = a.size(), nb = b.size();
+  if constexpr (K == Pairwise::Compare) {
+    n = na < nb ? na : nb;
+    r = order(na, nb);
+    return false;
+  } else {
+    r = na == nb;
+    n = na;
+    return na != nb;
+  }
+}
+
+// Pairwise over the elements. A leading run of pairs that settle without
+// tasks (leaves, or told apart by their index) is settled in the loop; the
+// rest goes onto the stack.
 template <Pairwise K, class L, bool CmpIdentity>
 [[gnu::always_inline]] inline PairResult<K> list_step(L const& a, L const& b,
                                                       TaskStack<PairTask<K>>& s) {
   using E = typename L::value_type;
-  if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
-    if (same_block(a, b)) return kGoOn<K>;
-  std::size_t const na = a.size(), nb = b.size();
-  std::size_t n = na;
-  if constexpr (K == Pairwise::Compare) {
-    n = na < nb ? na : nb;
-  } else {
-    if (na != nb) return false;
-  }
+  std::size_t n;
+  PairResult<K> last;
+  if (lists_settle<K, CmpIdentity>(a, b, n, last)) return last;
   // Read once: the pushes below could alias the lists as far as the compiler knows.
   E const* const xa = a.begin();
   E const* const xb = b.begin();
@@ -666,9 +684,9 @@ template <Pairwise K, class L, bool CmpIdentity>
       if (PairResult<K> const r = pair_node<K, E>(&xa[i], &xb[i], s); r != kGoOn<K>) return r;
   }
   if constexpr (K == Pairwise::Compare)
-    if (std::uint8_t const r = order(na, nb)) {
-      if (i == n) return r;
-      s.push({reinterpret_cast<void const*>(std::uintptr_t{r}), nullptr, &pair_result<K>});
+    if (last != kGoOn<K>) {
+      if (i == n) return last;
+      s.push({reinterpret_cast<void const*>(std::uintptr_t{last}), nullptr, &pair_result<K>});
     }
   while (n-- > i) push_pair<K>(s, xa[n], xb[n]);
   return kGoOn<K>;
@@ -838,23 +856,14 @@ template <Pairwise K, class N>
 template <Pairwise K, class L, bool CmpIdentity>
 [[gnu::always_inline]] inline PairResult<K> list_bounded(L const& a, L const& b, int depth) {
   using E = typename L::value_type;
-  if constexpr (K == Pairwise::Equal || (K == Pairwise::Compare && CmpIdentity))
-    if (same_block(a, b)) return kGoOn<K>;
-  std::size_t const na = a.size(), nb = b.size();
-  std::size_t n = na;
-  if constexpr (K == Pairwise::Compare) {
-    n = na < nb ? na : nb;
-  } else {
-    if (na != nb) return false;
-  }
+  std::size_t n;
+  PairResult<K> last;
+  if (lists_settle<K, CmpIdentity>(a, b, n, last)) return last;
   E const* const xa = a.begin();
   E const* const xb = b.begin();
   for (std::size_t i = 0; i < n; ++i)
     if (PairResult<K> const r = pair_child<K>(xa[i], xb[i], depth); r != kGoOn<K>) return r;
-  if constexpr (K == Pairwise::Compare)
-    return order(na, nb);
-  else
-    return true;
+  return last;
 }
 
 template <Pairwise K, class D>
