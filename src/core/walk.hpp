@@ -640,6 +640,38 @@ PairResult<K> pair_result(void const* pa, void const*, TaskStack<PairTask<K>>&) 
   return static_cast<PairResult<K>>(reinterpret_cast<std::uintptr_t>(pa));
 }
 
+// What a composite's caches settle before its fields: for ==, cached hashes
+// that differ; except for equality ignoring annotation, one record held by
+// both. Whether they settle a and b, with the answer in r.
+template <Pairwise K, class A>
+[[gnu::always_inline]] inline bool caches_settle(A const& a, A const& b, PairResult<K>& r) {
+  using F = Fields<A>;
+  if constexpr (K == Pairwise::Equal && F::cache == Cache::Inline)
+    if (content(a) != content(b)) {
+      r = false;
+      return true;
+    }
+  if constexpr (K != Pairwise::Eia && F::cache == Cache::Record)
+    if (&F::rec(a) == &F::rec(b)) {
+      r = kGoOn<K>;
+      return true;
+    }
+  return false;
+}
+
+// Absent orders first; an absent pair is equal. Whether either of a and b is
+// absent, with the answer in r.
+template <Pairwise K, class O>
+[[gnu::always_inline]] inline bool absence_settles(O const& a, O const& b,
+                                                   PairResult<K>& r) noexcept {
+  if (a && b) return false;
+  if constexpr (K == Pairwise::Compare)
+    r = order3(!a && b, a && !b);
+  else
+    r = !a && !b;
+  return true;
+}
+
 // What two lists settle before their elements: a shared block is equal
 // where identity counts, and lists of different sizes are unequal except to
 // compare, which orders a proper prefix first. Whether that settles them,
@@ -697,16 +729,10 @@ PairResult<K> pair_list(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
   return list_step<K, L, CmpIdentity>(*static_cast<L const*>(pa), *static_cast<L const*>(pb), s);
 }
 
-// Absent orders first; an absent pair is equal.
 template <Pairwise K, class D, class O = typename Desc<D>::opt>
 [[gnu::always_inline]] inline PairResult<K> opt_step(O const& a, O const& b,
                                                      TaskStack<PairTask<K>>& s) {
-  if (!a || !b) {
-    if constexpr (K == Pairwise::Compare)
-      return order3(!a && b, a && !b);
-    else
-      return !a && !b;
-  }
+  if (PairResult<K> r; absence_settles<K>(a, b, r)) return r;
   if constexpr (kind_of<D> == Kind::OptList) {
     return list_step<K, typename Desc<D>::list, true>(*a, *b, s);
   } else {
@@ -752,11 +778,7 @@ template <Pairwise K, class A>
 // Out of line, so that the dispatch of pair_node stays small and a task
 // saves few registers.
 [[gnu::noinline]] PairResult<K> pair_composite(A const& a, A const& b, TaskStack<PairTask<K>>& s) {
-  using F = Fields<A>;
-  if constexpr (K == Pairwise::Equal && F::cache == Cache::Inline)
-    if (content(a) != content(b)) return false;
-  if constexpr (K != Pairwise::Eia && F::cache == Cache::Record)
-    if (&F::rec(a) == &F::rec(b)) return kGoOn<K>;
+  if (PairResult<K> r; caches_settle<K>(a, b, r)) return r;
   auto const fa = fields_of(a);
   auto const fb = fields_of(b);
   using Tuple = decltype(fa);
@@ -878,12 +900,7 @@ template <Pairwise K, class D>
   } else if constexpr (k == Kind::OptChild || k == Kind::OptList) {
     auto const& x = *a.v;
     auto const& y = *b.v;
-    if (!x || !y) {
-      if constexpr (K == Pairwise::Compare)
-        return order3(!x && y, x && !y);
-      else
-        return !x && !y;
-    }
+    if (PairResult<K> r; absence_settles<K>(x, y, r)) return r;
     if constexpr (k == Kind::OptList)
       return list_bounded<K, typename Desc<D>::list, true>(*x, *y, depth);
     else
@@ -908,11 +925,7 @@ template <Pairwise K, class Tuple, std::size_t... I>
 
 template <Pairwise K, class A>
 [[gnu::always_inline]] inline PairResult<K> composite_bounded(A const& a, A const& b, int depth) {
-  using F = Fields<A>;
-  if constexpr (K == Pairwise::Equal && F::cache == Cache::Inline)
-    if (content(a) != content(b)) return false;
-  if constexpr (K != Pairwise::Eia && F::cache == Cache::Record)
-    if (&F::rec(a) == &F::rec(b)) return kGoOn<K>;
+  if (PairResult<K> r; caches_settle<K>(a, b, r)) return r;
   auto const fa = fields_of(a);
   auto const fb = fields_of(b);
   return fields_bounded<K>(fa, fb, depth, std::make_index_sequence<field_count<decltype(fa)>>{});
