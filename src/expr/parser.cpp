@@ -365,8 +365,8 @@ class Stack {
 // check and the intern table. With a name goes the one-entry list of a plain
 // reference to it, built on first use: later references share it, as nodes
 // are immutable and a shared list reads, hashes and compares as a fresh one
-// would.
-class TokenCache {
+// would. Aligned to a cache line, so that no 32-byte slot straddles two.
+class alignas(64) TokenCache {
  public:
   // A text as a slot knows it: its length and two words read from its ends
   // (overlapping for short texts), which together determine a text of up to
@@ -1211,28 +1211,32 @@ class Parser {
   detail::Diagnosis* const diag_;
 };
 
-// The calling thread's scratch, made on its first parse. Reached through a
-// plain pointer, which takes one look-up of the thread's storage where the
-// scratch itself takes two, one of them for the guard of its construction.
-// The thread's exit destroys it; a parse that runs after that on the same
-// thread (from the destructor of another thread-local object) is told so by
+// The calling thread's scratch, made on the heap at its first parse: its
+// token cache is some 26 KB, which in thread storage every thread of the
+// process would carry, whether it parses or not. Reached through a plain
+// pointer, which takes one look-up of the thread's storage where the holder
+// takes two, one of them for the guard of its construction. The thread's
+// exit destroys it; a parse that runs after that on the same thread (from
+// the destructor of another thread-local object) is told so by
 // t_scratch_gone, and takes a scratch of its own.
 thread_local Scratch* t_scratch = nullptr;
 thread_local bool t_scratch_gone = false;
 
 struct ThreadScratch {
-  Scratch scratch;
+  std::unique_ptr<Scratch> scratch;
   ~ThreadScratch() {
     t_scratch = nullptr;
     t_scratch_gone = true;
   }
 };
 
-// Null once the thread's scratch has been destroyed.
+// Null once the thread's scratch has been destroyed. Should memory run out,
+// the thread stays without one and tries again at its next parse.
 [[gnu::noinline]] Scratch* first_scratch() {
   if (t_scratch_gone) return nullptr;
   thread_local ThreadScratch mine;
-  t_scratch = &mine.scratch;
+  mine.scratch = std::make_unique<Scratch>();
+  t_scratch = mine.scratch.get();
   return t_scratch;
 }
 

@@ -2,6 +2,7 @@
 // surface as std::bad_alloc, leak nothing and leave the arguments unchanged.
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/optional.hpp>
@@ -127,6 +128,21 @@ TEST(AllocationFailure, ParseExpr) {
       [&] { EXPECT_EQ(parse_expr(text), expected); }, [&] { EXPECT_EQ(text, copy); },
       [](std::exception_ptr) { return false; });
   EXPECT_GT(n, 10u);
+}
+
+// A thread's first parse makes the thread's working storage; when that
+// fails, the parse fails alone and the thread's next parse makes it.
+TEST(AllocationFailure, FirstParseOfAThread) {
+  std::string const text = "a.b(1, :) + 2";
+  Expr const expected = parse_expr(text);
+  std::thread([&] {
+    // The first allocation registers the storage's destruction at the
+    // thread's exit, the second makes it.
+    alloc_hook::arm(2);
+    EXPECT_THROW(parse_expr(text), std::bad_alloc);
+    EXPECT_TRUE(alloc_hook::disarm());
+    EXPECT_EQ(parse_expr(text), expected);
+  }).join();
 }
 
 TEST(AllocationFailure, DiagnoseExpr) {
