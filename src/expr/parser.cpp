@@ -408,19 +408,6 @@ class alignas(64) TokenCache {
     if (s.plain.empty()) make_plain(s);
     return s.plain;
   }
-  // The list of entries of a plain reference of two or more names, spelled
-  // by the n bytes at p without blanks (N.max); made by fill on a miss.
-  // Shared as a plain name's list is.
-  template <class Fill>
-  dorn::SharedVector<VarEntry> const& path(char const* p, std::size_t n, Fill&& fill) {
-    Key const k = key(p, n);
-    Path& s = paths_[slot(k)];
-    if (!(s.key == k && (k.size <= 16 || spells(s.list, p, n)))) {
-      s.list = fill();
-      s.key = k;
-    }
-    return s.list;
-  }
   // The same for id, whose slot may have been taken since it was read.
   dorn::SharedVector<VarEntry> const& plain(dorn::ZelId const& id) {
     Key const k = key(id.data(), id.size());
@@ -440,10 +427,6 @@ class alignas(64) TokenCache {
   struct Recent {
     Key key;
     T value;
-  };
-  struct Path {
-    Key key;
-    dorn::SharedVector<VarEntry> list;
   };
 
   // Out of line, as the list is built once per name and slot.
@@ -488,19 +471,6 @@ class alignas(64) TokenCache {
                     char const* p) noexcept {
     return mine == k && (k.size <= 16 || std::memcmp(text.data(), p, k.size) == 0);
   }
-  // Whether list holds the names that the n bytes at p join by dots.
-  static bool spells(dorn::SharedVector<VarEntry> const& list, char const* p, std::size_t n) {
-    char const* const end = p + n;
-    for (VarEntry const& e : list) {
-      dorn::ZelId const& id = e.id();
-      if (static_cast<std::size_t>(end - p) < id.size() ||
-          std::memcmp(p, id.data(), id.size()) != 0)
-        return false;
-      p += id.size();
-      if (p != end && *p++ != '.') return false;
-    }
-    return p == end;
-  }
   template <class T, class Make>
   static T const& recent(std::array<Recent<T>, kSlots>& slots, char const* p, std::size_t n,
                          Make&& make) {
@@ -516,7 +486,6 @@ class alignas(64) TokenCache {
   std::array<Name, kSlots> names_;
   std::array<Recent<dorn::NumberString>, kSlots> numbers_;
   std::array<Recent<units2::core::ExprString>, kSlots> units_;
-  std::array<Path, kSlots> paths_;
 };
 
 // Working storage of one parse, kept per thread so that a parse allocates
@@ -1079,7 +1048,6 @@ class Parser {
 
   // Entries separated by "."; each an identifier with an optional argument list.
   bool variable() {
-    char const* const start = p_;
     TokenCache::Name* const name = identifier();
     if (!name) return false;
     // A plain name, with neither an argument list nor a further entry next.
@@ -1089,7 +1057,6 @@ class Parser {
           [&] { return detail::NodeAccess::var(Expressions1<VarEntry>(s_.tokens.plain(*name))); });
       return true;
     }
-    if (c == '.' && plain_path(start, name->key.size)) return true;
     std::size_t const mark = s_.entries.size();
     entry(*name);
     for (;;) {
@@ -1105,42 +1072,6 @@ class Parser {
         build<dorn::SharedVector<VarEntry>>(s_.entries.size() - mark, make));
     while (s_.entries.size() > mark) s_.entries.pop_back();
     push_made([&] { return detail::NodeAccess::var(std::move(list)); });
-    return true;
-  }
-
-  // Plain names joined by dots without blanks (N.max, a.b.c), the first n
-  // bytes at start, with neither an argument list nor a further entry after
-  // them: the entries the rule above would read, in a list shared through
-  // the token cache. False, with nothing read, for any other text. Out of
-  // line, so that the reader's main loop stays as the compiler laid it out.
-  [[gnu::noinline]] bool plain_path(char const* start, std::size_t n) {
-    char const* q = start + n;
-    if (q != p_) return false;  // blanks after the first name
-    while (*q == '.' && is_letter(q[1])) {
-      q += 2;
-      while (in_class(*q, kIdTail)) ++q;
-    }
-    char const* next = q;
-    while (is_blank(*next)) ++next;
-    if (q == p_ || *next == '(' || *next == '.') return false;
-    dorn::SharedVector<VarEntry> const& list =
-        s_.tokens.path(start, static_cast<std::size_t>(q - start), [&] {
-          std::size_t const mark = s_.entries.size();
-          for (char const* b = start; b != q;) {
-            char const* e = b + 1;
-            while (in_class(*e, kIdTail)) ++e;
-            s_.entries.push_back(
-                s_.tokens.plain(s_.tokens.name(b, static_cast<std::size_t>(e - b))).front());
-            b = e == q ? e : e + 1;
-          }
-          VarEntry* const base = s_.entries.data() + mark;
-          auto const make = [base](std::size_t i) -> VarEntry&& { return std::move(base[i]); };
-          auto made = build<dorn::SharedVector<VarEntry>>(s_.entries.size() - mark, make);
-          while (s_.entries.size() > mark) s_.entries.pop_back();
-          return made;
-        });
-    push_made([&] { return detail::NodeAccess::var(Expressions1<VarEntry>(list)); });
-    p_ = next;
     return true;
   }
 

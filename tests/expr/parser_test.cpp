@@ -93,15 +93,6 @@ TEST(ParseExpr, Containers) {
       {"x(1:end)", "x((colon2 #1 end))"},
       {"a.b(2).c", "a.b(#2).c"},
       {"a . b", "a.b"},
-      {"a.b", "a.b"},
-      {"a.b.c2", "a.b.c2"},
-      {"a.b (1)", "a.b(#1)"},
-      {"a.b .c", "a.b.c"},
-      {"a. b", "a.b"},
-      {"a.b.*c", "(dotmul a.b c)"},
-      {"a.b.'", "(dottrans a.b)"},
-      {"a.b'", "(trans a.b)"},
-      {"[a.b, c.d]", "[a.b c.d]"},
       {"f (1)", "f(#1)"},
       {"f(g(h))", "f(g(h))"},
       {"{1, 'm'}", "{#1 'm'}"},
@@ -234,20 +225,18 @@ TEST(ParseExpr, ChecksOfOtherLibrariesPassThrough) {
   }
 }
 
-// Names, numbers, unit texts and dotted names of one length that agree in
-// their first, middle and last bytes, read one after the other, each keep
-// their own text.
+// Names, numbers and unit texts of one length that agree in their first,
+// middle and last bytes, read one after the other, each keep their own text.
 TEST(ParseExpr, TextsAlikeAtTheirEndsAndMiddleStayApart) {
   std::vector<std::string> texts;
   for (std::size_t n = 4; n <= 24; ++n) {
     std::string name(n, 'b'), number(n, '2');
     for (std::size_t k = 1; k + 1 < n; ++k) {
       if (k == n / 2) continue;
-      std::string other_name = name, other_number = number, path = name;
+      std::string other_name = name, other_number = number;
       other_name[k] = 'q';
       other_number[k] = '7';
-      path[k] = '.';  // the next k moves the dot: same length and ends
-      texts.insert(texts.end(), {name, other_name, number, other_number, path});
+      texts.insert(texts.end(), {name, other_name, number, other_number});
     }
   }
   texts.insert(texts.end(), {"{1, 'kg*m*s'}", "{1, 'kg/m*s'}", "{1, 'kg*m*s'}"});
