@@ -2,8 +2,10 @@
 // (first and cached), equality of equal and of unequal trees, comparison,
 // equality ignoring annotation, fingerprint, printing and annotation
 // stripping of every tree of the parser's two corpora, one pass of the
-// corpus per iteration. Each pair of equal trees was parsed separately, so
-// that nothing is shared between them and every walk goes to the leaves.
+// corpus per iteration. Each pair of equal trees was parsed separately, the
+// second tree on another thread, so that nothing is shared between them and
+// every walk goes to the leaves: a thread's reader shares the list of a
+// plain name among the trees it reads.
 // The source uses the public interface only, so that the same file can be
 // built against another build of the library and run beside this one.
 #include <data2/core/expr.hpp>
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parser_corpus.hpp"
@@ -39,7 +42,7 @@ Trees make(std::vector<std::string> texts) {
   Trees t;
   t.texts = std::move(texts);
   t.a = parse_all(t.texts);
-  t.b = parse_all(t.texts);
+  std::thread([&t] { t.b = parse_all(t.texts); }).join();
   for (std::size_t i = 0; i < t.a.size(); ++i) {
     hash_value(t.a[i]);
     hash_value(t.b[i]);
