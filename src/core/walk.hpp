@@ -620,13 +620,6 @@ template <Pairwise K, class N>
   return true;
 }
 
-// Both indices must name alternatives before either node is looked at.
-template <class N>
-[[gnu::always_inline]] inline void check_pair(N const& a, N const& b) {
-  if (a.id() >= N::Alternatives::size || b.id() >= N::Alternatives::size)
-    throw std::logic_error(kInvalidVisit);
-}
-
 template <Pairwise K, class N>
 PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& s);
 
@@ -819,7 +812,7 @@ PairResult<K> pair_node(void const* pa, void const* pb, TaskStack<PairTask<K>>& 
   N const& a = *static_cast<N const*>(pa);
   N const& b = *static_cast<N const*>(pb);
   if constexpr (is_family_v<N>) {
-    check_pair(a, b);
+    FamilyAccess::check(a, b, kInvalidVisit);
     if (PairResult<K> r; told_apart<K>(a, b, r)) return r;
     return on_alternative(a, [&](auto const& x) -> PairResult<K> {
       return pair_composite<K>(x, *get_if<std::remove_cvref_t<decltype(x)>>(&b), s);
@@ -941,7 +934,7 @@ template <Pairwise K, class N>
 PairResult<K> pair_bounded(N const& a, N const& b, int depth) {
   if (depth == 0) return pair_walk<K, N>(a, b);
   // Of one alternative, unless an index names none.
-  check_pair(a, b);
+  FamilyAccess::check(a, b, kInvalidVisit);
   return on_alternative(a, [&](auto const& p) -> PairResult<K> {
     using A = std::remove_cvref_t<decltype(p)>;
     return composite_bounded<K>(p, *get_if<A>(&b), depth - 1);

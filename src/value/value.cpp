@@ -255,8 +255,7 @@ std::ostream& operator<<(std::ostream& os, ValueData const& d) {
 }
 
 std::uint8_t compare(ValueData const& a, ValueData const& b) {
-  detail::FamilyAccess::check(a, detail::kInvalidVisit);
-  detail::FamilyAccess::check(b, detail::kInvalidVisit);
+  detail::FamilyAccess::check(a, b, detail::kInvalidVisit);
   if (a.id() != b.id()) return a.id() < b.id() ? 1 : 2;
   return visit(
       [&](auto const& x) {
@@ -267,8 +266,7 @@ std::uint8_t compare(ValueData const& a, ValueData const& b) {
 }
 
 bool operator==(ValueData const& a, ValueData const& b) {
-  detail::FamilyAccess::check(a, detail::kInvalidVisit);
-  detail::FamilyAccess::check(b, detail::kInvalidVisit);
+  detail::FamilyAccess::check(a, b, detail::kInvalidVisit);
   if (a.id() != b.id()) return false;
   return visit(
       [&](auto const& x) {

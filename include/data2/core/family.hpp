@@ -269,6 +269,13 @@ struct FamilyAccess {
   static void check(N const& n, char const* what) {
     if (index(n) >= N::Alternatives::size) throw std::logic_error(what);
   }
+  // Both at once, for the operations on pairs, which look at neither node
+  // before both indices are known to name alternatives.
+  template <class N>
+  static void check(N const& a, N const& b, char const* what) {
+    if (index(a) >= N::Alternatives::size || index(b) >= N::Alternatives::size)
+      throw std::logic_error(what);
+  }
 };
 
 }  // namespace detail
