@@ -168,33 +168,9 @@ class SharedVector {
   // another vector shares is never written: the change goes to a new block.
 
   /// Appends a copy of value.
-  void push_back(T const& value) {
-    // The size is read once: the element store could otherwise force a reload.
-    Header* h = p_;
-    if (h) {
-      std::uint64_t const n = h->size;
-      if (n < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
-        ::new (static_cast<void*>(elements(h) + n)) T(value);
-        h->size = n + 1;
-        return;
-      }
-    }
-    append_slow(value);
-  }
+  void push_back(T const& value) { append(value); }
   /// Appends value, moved in.
-  void push_back(T&& value) {
-    // The size is read once: the element store could otherwise force a reload.
-    Header* h = p_;
-    if (h) {
-      std::uint64_t const n = h->size;
-      if (n < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
-        ::new (static_cast<void*>(elements(h) + n)) T(std::move(value));
-        h->size = n + 1;
-        return;
-      }
-    }
-    append_slow(std::move(value));
-  }
+  void push_back(T&& value) { append(std::move(value)); }
 
   /// Inserts a copy of value before pos; returns a pointer to it.
   T const* insert(T const* pos, T const& value) {
@@ -417,6 +393,31 @@ class SharedVector {
     release(std::exchange(p_, h));
     return e + f;
   }
+
+  // The fast path of push_back. The size is read once: the element store could
+  // otherwise force a reload.
+  template <class V>
+  void append(V&& value) {
+    Header* h = p_;
+    if (h) {
+      std::uint64_t const n = h->size;
+      if (n < h->capacity && h->count.load(std::memory_order_acquire) == 1) {
+        ::new (static_cast<void*>(elements(h) + n)) T(std::forward<V>(value));
+        h->size = n + 1;
+        return;
+      }
+    }
+    if constexpr (passes_in_registers)
+      append_copy(value);
+    else
+      append_slow(std::forward<V>(value));
+  }
+  // An element that moves as bytes and fits in two registers goes to the slow
+  // path by value: were its address passed, the caller's element would have to
+  // sit in memory, and each push in a loop would store and reload it.
+  static constexpr bool passes_in_registers =
+      std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(void*);
+  [[gnu::noinline]] void append_copy(T value) { append_slow(std::move(value)); }
 
   template <class V>
   void append_slow(V&& value) {
