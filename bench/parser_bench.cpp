@@ -7,6 +7,12 @@
 // and 8 threads ÷ 1, the last also for the baseline and the floor.
 //
 //   D2_BASELINE=build/base/src/libdata2core.so build/plain/bench/parser_bench
+//
+// On a shared machine whose speed drifts over seconds, short repetitions in
+// random order give steadier ratios, which are then taken from the medians:
+//
+//   parser_bench --benchmark_min_time=0.2 --benchmark_repetitions=15
+//                --benchmark_enable_random_interleaving=true
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
 
