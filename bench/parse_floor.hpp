@@ -244,8 +244,11 @@ class FloorParser {
       }
       std::uint32_t const entry = add(NAME, start, length);
       if (lit('(')) {
+        // The list adds nodes, which may move nodes_: it writes to a local.
+        std::uint32_t first = 0;
+        if (!list(')', first)) return false;
         nodes_[entry].kind = CALL;
-        if (!list(')', nodes_[entry].first)) return false;
+        nodes_[entry].first = first;
       }
       if (last == 0)
         out = entry;
