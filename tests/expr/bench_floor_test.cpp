@@ -1,5 +1,5 @@
 // The parser benchmark's floor must read the same corpora as the library, or
-// its figure would flatter it, and must build its nodes in place of none.
+// its figure would flatter it, and its trees must hold what it read.
 #include <gtest/gtest.h>
 
 #include <string>
