@@ -1,11 +1,12 @@
-// What parsed trees cost in memory: allocations per expression and allocator
-// bytes per node, over each corpus with every tree of a pass kept. The bytes
-// are the allocator's own account of what is in use (mallinfo2: whole chunks,
-// headers included), so the rounding of list blocks to powers of two and the
-// allocator's overhead both count. The allocations are the calls of malloc,
-// calloc and realloc, which this program counts in front of the C library's
-// (operator new goes through malloc). A warm-up pass interns the corpus's
-// names and numbers first, as a long-running process has.
+// What parsed trees cost in memory: allocations per expression and bytes per
+// node, over each corpus with every tree of a pass kept. The bytes are the
+// heap's own account of what is in use (mallinfo2: whole chunks, headers
+// included) and the whole chunks of the reader's node storage that the trees
+// take, so rounding, headers and the unused ends of chunks count. The
+// allocations are the calls of malloc, calloc and realloc, which this program
+// counts in front of the C library's (operator new goes through malloc). A
+// warm-up pass interns the corpus's names and numbers first, as a
+// long-running process has.
 #include <data2/core/expr.hpp>
 #include <data2/core/parser.hpp>
 
@@ -101,11 +102,11 @@ void BM_NodeMemory(benchmark::State& state, std::vector<std::string> const* text
   for (auto _ : state) {
     trees.clear();
     nodes = {};
-    std::size_t const bytes_before = mallinfo2().uordblks;
+    std::size_t const bytes_before = mallinfo2().uordblks + detail::node_range_bytes();
     std::uint64_t const allocs_before = allocations.load(std::memory_order_relaxed);
     for (auto const& t : *texts) trees.push_back(parse_expr(t));
     allocs = static_cast<double>(allocations.load(std::memory_order_relaxed) - allocs_before);
-    bytes = static_cast<double>(mallinfo2().uordblks - bytes_before);
+    bytes = static_cast<double>(mallinfo2().uordblks + detail::node_range_bytes() - bytes_before);
     for (Expr const& e : trees) count(e, nodes);
   }
   auto const per = [](double x, std::size_t n) {

@@ -19,9 +19,13 @@
 #include <data2/core/shared_vector.hpp>
 #include <dorn/table_string.hpp>
 
+#include "core/arena.hpp"
+
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <tuple>
 #include <type_traits>
 
@@ -278,11 +282,41 @@ struct ListAccess {
   static dorn::SharedVector<T> relocated(std::size_t n, Fill fill) {
     dorn::SharedVector<T> v;
     if (n == 0) return v;
-    dorn::detail::SharedVectorHeader* const h = dorn::SharedVector<T>::allocate(n);
+    dorn::detail::SharedVectorHeader* const h = carve<T>(n);
     fill(dorn::SharedVector<T>::elements(h));
     h->size = n;
     v.p_ = h;
     return v;
+  }
+  // A fresh block of the n elements make(0), ..., make(n - 1) (null for n = 0).
+  template <class T, class Make>
+  static dorn::SharedVector<T> made(std::size_t n, Make const& make) {
+    dorn::SharedVector<T> v;
+    if (n == 0) return v;
+    dorn::detail::SharedVectorHeader* const h = carve<T>(n);
+    T* const e = dorn::SharedVector<T>::elements(h);
+    try {
+      for (; h->size < n; ++h->size) ::new (static_cast<void*>(e + h->size)) T(make(h->size));
+    } catch (...) {
+      for (std::uint64_t i = h->size; i > 0; --i) e[i - 1].~T();
+      arena::give(h);
+      throw;
+    }
+    v.p_ = h;
+    return v;
+  }
+
+ private:
+  // A block with room for exactly n node elements, from the reader's storage:
+  // only the teardown of a block of nodes knows to give such storage back.
+  template <class T>
+  static dorn::detail::SharedVectorHeader* carve(std::size_t n) {
+    static_assert(requires { typename T::deferred_destruction; });
+    using Header = dorn::detail::SharedVectorHeader;
+    if (n > (std::numeric_limits<std::size_t>::max() - sizeof(Header)) / sizeof(T))
+      throw std::bad_alloc();
+    void* const raw = arena::allocate(sizeof(Header) + n * sizeof(T));
+    return ::new (raw) Header{1, n, 0};
   }
 };
 

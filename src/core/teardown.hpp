@@ -10,6 +10,7 @@
 #include <data2/core/record.hpp>
 #include <data2/core/shared_vector.hpp>
 
+#include "core/arena.hpp"
 #include "core/walk.hpp"
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct Reaping {
   static constexpr int kInlineDepth = 8;
   std::uintptr_t head = 0;
   int depth = 0;
+  arena::Frees frees;
 
   void push(Record* r, void (*teardown)(Record*, Reaping&) noexcept) noexcept {
     r->count.store(static_cast<std::int64_t>(head), std::memory_order_relaxed);
@@ -47,9 +49,11 @@ struct Reaping {
 };
 
 // Whether this was the last reference: then the caller owns the storage. A
-// count of 1 is read first, as no other holder can then appear.
+// count of 1 is read first, as no other holder can then appear; a kept
+// object's count is left alone.
 inline bool last(std::atomic<std::int64_t>& count) noexcept {
-  return count.load(std::memory_order_acquire) == 1 || count.fetch_sub(1) == 1;
+  std::int64_t const c = count.load(std::memory_order_acquire);
+  return c == 1 || (c < dorn::detail::kKeptCount && count.fetch_sub(1) == 1);
 }
 
 struct HandleAccess {
@@ -219,6 +223,7 @@ constexpr std::uint64_t inert_alternatives = [] {
 
 template <class T>
 void ListOps<T>::teardown(Header* h, Reaping& q) noexcept {
+  if (q.frees.take_tree(h)) return;
   T* e = reinterpret_cast<T*>(h + 1);
   for (std::uint64_t i = h->size; i > 0; --i) {
     T& n = e[i - 1];
@@ -230,16 +235,22 @@ void ListOps<T>::teardown(Header* h, Reaping& q) noexcept {
     }
     dismantle(n, q);
   }
-  std::free(h);
+  if (!q.frees.take(h)) std::free(h);
 }
 
 template <class R>
 void RecordOps<R>::teardown(Record* r, Reaping& q) noexcept {
   R* rec = static_cast<R*>(r);
+  if (q.frees.take_tree(rec)) return;
   if constexpr (requires { typename R::handle; })
     std::apply([&](auto const&... d) { (shed_field(d, q), ...); },
                Fields<typename R::handle>::of(*rec));
-  delete rec;
+  if (arena::owns(rec)) {
+    rec->~R();
+    q.frees.take(rec);
+  } else {
+    delete rec;
+  }
 }
 
 template <class R>

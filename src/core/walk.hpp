@@ -1103,6 +1103,7 @@ void privatize(A& a, F&& f) {
   };
   if constexpr (Fs::cache == Cache::Record) {
     auto& r = Fs::unshare(a);
+    arena::touch(&r);  // a tree changed in place no longer goes at once
     r.hash.reset();
     each_field(Fs::of(r));
   } else {

@@ -153,4 +153,31 @@ std::vector<dorn::ZelId> const& ConcreteValueExpr::ctor() {
   return *path;
 }
 
+namespace detail {
+
+void const* tree_top(Expr& e) noexcept {
+  void const* top = nullptr;
+  on_alternative_mut(e, [&](auto& a) {
+    using A = std::remove_cvref_t<decltype(a)>;
+    using F = Fields<A>;
+    if constexpr (std::is_same_v<A, StringExpr>) {
+      top = NodeAccess::record(*std::get<0>(F::of(a)).v).identity();
+    } else if constexpr (F::cache == Cache::Record) {
+      top = F::handle(a).identity();
+    } else {
+      std::apply(
+          [&](auto const&... d) {
+            (
+                [&] {
+                  if constexpr (kind_of<decltype(d)> == Kind::List) top = ListAccess::header(*d.v);
+                }(),
+                ...);
+          },
+          F::of(a));
+    }
+  });
+  return top;
+}
+
+}  // namespace detail
 }  // namespace data2::core

@@ -45,23 +45,57 @@ struct NodeAccess {
   static VarEntry entry(dorn::ZelId id, boost::optional<Arguments>&& args) {
     return VarEntry(Shared<VarEntry::Rec>(new VarEntry::Rec(id, std::move(args))));
   }
+  // The same, in the reader's storage, for a record of the tree at hand
+  // (records kept longer, as the token cache's, stay on the heap).
+  static VarEntry carved_entry(dorn::ZelId id, boost::optional<Arguments>&& args) {
+    return VarEntry(carve<VarEntry::Rec>(id, std::move(args)));
+  }
   static VarExpr var(Expressions1<VarEntry>&& entries) noexcept {
     return VarExpr(VarExpr::Adopt{}, std::move(entries));
   }
   static Row row(Expressions<Expr>&& exprs) noexcept { return Row(Row::Adopt{}, std::move(exprs)); }
   static Argument argument(Expr&& e) noexcept { return Argument(std::move(e)); }
   static UnitBindExpr unit_bind(Expr&& e, units2::core::ExprString unit) {
-    return UnitBindExpr(Shared<UnitBindExpr::Rec>(new UnitBindExpr::Rec(std::move(e), unit)));
+    return UnitBindExpr(carve<UnitBindExpr::Rec>(std::move(e), unit));
   }
   static Shared<SingleQuotedString::Rec>& record(SingleQuotedString& s) noexcept { return s.rec_; }
   static Shared<SingleQuotedString::Rec> const& record(SingleQuotedString const& s) noexcept {
     return s.rec_;
   }
   static SingleQuotedString quoted(std::string&& text) {
-    return SingleQuotedString(
-        Shared<SingleQuotedString::Rec>(new SingleQuotedString::Rec(std::move(text))));
+    // A text too long to sit in its string holds heap storage of its own.
+    char const* const bytes = text.data();
+    auto const* const self = reinterpret_cast<char const*>(&text);
+    if (bytes < self || bytes >= self + sizeof text) arena::spoil();
+    return SingleQuotedString(carve<SingleQuotedString::Rec>(std::move(text)));
+  }
+
+  // The plain list of a name as the reader keeps it for the life of the
+  // process: the list and its entry are kept objects, whose counts stay.
+  static dorn::SharedVector<VarEntry> kept_plain(dorn::ZelId const& id) {
+    dorn::SharedVector<VarEntry> list{entry(id, boost::optional<Arguments>())};
+    list.front().rec_.get()->count.store(dorn::detail::kKeptCount, std::memory_order_relaxed);
+    ListAccess::header(list)->count.store(dorn::detail::kKeptCount, std::memory_order_relaxed);
+    return list;
+  }
+
+ private:
+  // A record in the reader's storage, which its teardown gives back.
+  template <class R, class... A>
+  static Shared<R> carve(A&&... a) {
+    static_assert(alignof(R) <= 8);
+    void* const raw = arena::allocate(sizeof(R));
+    try {
+      return Shared<R>(::new (raw) R(std::forward<A>(a)...));
+    } catch (...) {
+      arena::give(raw);
+      throw;
+    }
   }
 };
+
+// The storage that the root of a parsed tree holds, if any: its list or record.
+void const* tree_top(Expr& e) noexcept;
 
 // ---------------------------------------------------------------- leaves
 

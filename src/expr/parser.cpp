@@ -32,12 +32,14 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -261,33 +263,6 @@ bool any_blank_due(char const* b, char const* e, char const* end) noexcept {
   return false;
 }
 
-// A forward iterator whose i-th element is make(i): lets a shared vector be
-// built at its final size straight from the parser's value stack.
-template <class F>
-struct Gen {
-  using iterator_concept = std::forward_iterator_tag;
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = std::remove_cvref_t<std::invoke_result_t<F const&, std::size_t>>;
-  using difference_type = std::ptrdiff_t;
-  F const* make = nullptr;
-  std::size_t i = 0;
-  decltype(auto) operator*() const { return (*make)(i); }
-  Gen& operator++() {
-    ++i;
-    return *this;
-  }
-  Gen operator++(int) {
-    Gen t = *this;
-    ++i;
-    return t;
-  }
-  bool operator==(Gen const& o) const { return i == o.i; }
-};
-template <class V, class F>
-V build(std::size_t n, F const& make) {
-  return V(Gen<F>{&make, 0}, Gen<F>{&make, n});
-}
-
 // An operator with work pending. A binary operator gets a frame once its
 // token is read after its left operand, and keeps it while its chain goes
 // on; the prefix operators before one operand share one frame.
@@ -359,13 +334,90 @@ class Stack {
   std::size_t capacity_ = 0;
 };
 
+// The one-entry list of a plain reference to each name, made at the name's
+// first such use and kept, as the name's interned text is, for the life of
+// the process. Every tree shares it, as nodes are immutable and a shared
+// list reads, hashes and compares as a fresh one would; the reader's trees
+// hold it without counting, so that threads reading the same names do not
+// contend for its count, and a tree's storage can go at once without giving
+// it back. Its count and its entry's start far above anything that releases
+// could bring down to 0.
+class PlainLists {
+ public:
+  dorn::SharedVector<VarEntry> const& of(dorn::ZelId const& id) {
+    if (Table const* t = table_.load(std::memory_order_acquire))
+      if (Entry const* e = t->find(id.data())) return e->list;
+    return insert(id);
+  }
+
+ private:
+  // Threads that read new names look them up all the time: the look-up
+  // reads an open-addressed table whose slots only ever go from null to an
+  // entry, and takes the lock only to add one. A full table is replaced by
+  // one of twice the size; the old ones stay, as readers may be in them.
+  struct Entry {
+    char const* text;  // interned: equal names have equal pointers
+    dorn::SharedVector<VarEntry> list;
+  };
+  struct Table {
+    explicit Table(std::size_t n) : mask(n - 1), slots(new std::atomic<Entry*>[n]()) {}
+    static std::size_t start(char const* text) noexcept {
+      return static_cast<std::size_t>(
+          (reinterpret_cast<std::uintptr_t>(text) >> 4) * 0x9e3779b97f4a7c15ULL >> 20);
+    }
+    Entry* find(char const* text) const noexcept {
+      for (std::size_t i = start(text) & mask;; i = (i + 1) & mask) {
+        Entry* const e = slots[i].load(std::memory_order_acquire);
+        if (!e || e->text == text) return e;
+      }
+    }
+    void place(Entry* e) noexcept {
+      std::size_t i = start(e->text) & mask;
+      while (slots[i].load(std::memory_order_relaxed)) i = (i + 1) & mask;
+      slots[i].store(e, std::memory_order_release);
+    }
+    std::size_t mask;
+    std::unique_ptr<std::atomic<Entry*>[]> slots;
+  };
+
+  [[gnu::noinline]] dorn::SharedVector<VarEntry> const& insert(dorn::ZelId const& id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Table* t = tables_.empty() ? nullptr : tables_.back().get();
+    if (t)
+      if (Entry const* e = t->find(id.data())) return e->list;
+    auto fresh = std::make_unique<Entry>(Entry{id.data(), detail::NodeAccess::kept_plain(id)});
+    if (!t || 2 * (count_ + 1) > t->mask + 1) {
+      tables_.reserve(tables_.size() + 1);
+      auto bigger = std::make_unique<Table>(t ? 2 * (t->mask + 1) : 256);
+      if (t)
+        for (std::size_t i = 0; i <= t->mask; ++i)
+          if (Entry* e = t->slots[i].load(std::memory_order_relaxed)) bigger->place(e);
+      tables_.push_back(std::move(bigger));
+      t = tables_.back().get();
+      table_.store(t, std::memory_order_release);
+    }
+    Entry* const e = fresh.release();
+    t->place(e);
+    ++count_;
+    return e->list;
+  }
+
+  std::atomic<Table const*> table_{nullptr};
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Table>> tables_;  // guarded by mutex_, the last one current
+  std::size_t count_ = 0;                       // guarded by mutex_
+};
+
+PlainLists& plain_lists() {
+  static PlainLists* const lists = new PlainLists;  // never destroyed: trees may outlive statics
+  return *lists;
+}
+
 // Names, numbers and unit texts recur from one parameter to the next. Each
 // thread keeps, per slot, the last of each kind that it read with what it
 // made of it, so that a repeat costs a compare of its bytes instead of the
-// check and the intern table. With a name goes the one-entry list of a plain
-// reference to it, built on first use: later references share it, as nodes
-// are immutable and a shared list reads, hashes and compares as a fresh one
-// would. Aligned to a cache line, so that no 32-byte slot straddles two.
+// check and the intern table. With a name goes its plain list, looked up on
+// first use. Aligned to a cache line, so that no 32-byte slot straddles two.
 class alignas(64) TokenCache {
  public:
   // A text as a slot knows it: its length and two words read from its ends
@@ -383,7 +435,7 @@ class alignas(64) TokenCache {
   struct Name {
     Key key;
     dorn::ZelId id;
-    dorn::SharedVector<VarEntry> plain;
+    dorn::SharedVector<VarEntry> const* plain = nullptr;
   };
 
   // The slot of the identifier spelled by the n bytes at p, which the reader
@@ -405,15 +457,15 @@ class alignas(64) TokenCache {
   }
   // The one-entry list of a plain reference to the name in s.
   dorn::SharedVector<VarEntry> const& plain(Name& s) {
-    if (s.plain.empty()) make_plain(s);
-    return s.plain;
+    if (!s.plain) make_plain(s);
+    return *s.plain;
   }
   // The same for id, whose slot may have been taken since it was read.
   dorn::SharedVector<VarEntry> const& plain(dorn::ZelId const& id) {
     Key const k = key(id.data(), id.size());
     Name& s = names_[slot(k)];
     if (s.id.data() != id.data()) {  // equal texts share one record
-      s.plain = {};
+      s.plain = nullptr;
       s.id = id;
       s.key = k;
     }
@@ -429,15 +481,12 @@ class alignas(64) TokenCache {
     T value;
   };
 
-  // Out of line, as the list is built once per name and slot.
-  [[gnu::noinline]] static void make_plain(Name& s) {
-    s.plain =
-        dorn::SharedVector<VarEntry>{detail::NodeAccess::entry(s.id, boost::optional<Arguments>())};
-  }
+  // Out of line, as the list is looked up once per name and slot.
+  [[gnu::noinline]] static void make_plain(Name& s) { s.plain = &plain_lists().of(s.id); }
   // A miss, out of line so that a hit saves and restores few registers.
   [[gnu::noinline]] static void refill(Name& s, Key const& k, char const* p, std::size_t n) {
     dorn::ZelId fresh = dorn::detail::ZelIdCheck{}(p, n);
-    s.plain = {};
+    s.plain = nullptr;
     s.id = fresh;
     s.key = k;
   }
@@ -1010,7 +1059,7 @@ class Parser {
     }
     Row* const first = rows.data() + rows_mark;
     auto const make = [first](std::size_t i) -> Row&& { return std::move(first[i]); };
-    MatrixExpr m(build<dorn::SharedVector<Row>>(rows.size() - rows_mark, make));
+    MatrixExpr m(detail::ListAccess::made<Row>(rows.size() - rows_mark, make));
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
     push(std::move(m));
     return true;
@@ -1068,8 +1117,7 @@ class Parser {
     }
     VarEntry* const base = s_.entries.data() + mark;
     auto const make = [base](std::size_t i) -> VarEntry&& { return std::move(base[i]); };
-    Expressions1<VarEntry> list(
-        build<dorn::SharedVector<VarEntry>>(s_.entries.size() - mark, make));
+    Expressions1<VarEntry> list(detail::ListAccess::made<VarEntry>(s_.entries.size() - mark, make));
     while (s_.entries.size() > mark) s_.entries.pop_back();
     push_made([&] { return detail::NodeAccess::var(std::move(list)); });
     return true;
@@ -1107,9 +1155,9 @@ class Parser {
         auto const make = [items](std::size_t i) {
           return items[i].colon ? Argument(Colon()) : detail::NodeAccess::argument(items[i].take());
         };
-        Arguments args(build<dorn::SharedVector<Argument>>(s_.vals.size() - mark, make));
+        Arguments args(detail::ListAccess::made<Argument>(s_.vals.size() - mark, make));
         pop_to(mark);
-        s_.entries.push_back(detail::NodeAccess::entry(id, std::move(args)));
+        s_.entries.push_back(detail::NodeAccess::carved_entry(id, std::move(args)));
         return;
       }
       expect(p_, detail::kCloseParen);
@@ -1270,9 +1318,16 @@ class ScratchLease {
 
 Expr parse_expr(std::string const& text) {
   Grammar const& g = grammar();
+  detail::arena::Parse parse;
   ScratchLease lease;
   Scratch& s = lease.get();
-  return Parser(g, s, text).run();
+  Expr e = Parser(g, s, text).run();
+  parse.top = detail::tree_top(e);
+  return e;
+}
+
+std::size_t detail::node_range_bytes() noexcept {
+  return arena::chunks_in_use() * arena::kChunkBytes;
 }
 
 std::optional<SyntaxProblem> diagnose_expr(std::string_view text) {

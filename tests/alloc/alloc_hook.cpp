@@ -2,6 +2,10 @@
 // __libc_*. Every allocation of the process, operator new included, passes here.
 #include "alloc/alloc_hook.hpp"
 
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 
@@ -90,5 +94,20 @@ void free(void* p) {
   if (!p) return;
   outstanding.fetch_sub(1, std::memory_order_relaxed);
   __libc_free(p);
+}
+// The library carves parsed trees from an address range it reserves with
+// one large mapping, and takes them from malloc when it cannot: refused that
+// mapping, every node passes here too, and each of their allocations can fail.
+void* mmap(void* addr, std::size_t n, int prot, int flags, int fd, off_t offset) {
+  if ((flags & MAP_NORESERVE) != 0) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  long const r = syscall(SYS_mmap, addr, n, prot, flags, fd, offset);
+  if (r < 0 && r > -4096) {
+    errno = static_cast<int>(-r);
+    return MAP_FAILED;
+  }
+  return reinterpret_cast<void*>(r);
 }
 }

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +77,39 @@ TEST(ParserConcurrency, TreesOfOneThreadUsedOnOthersWhileItParses) {
         }
     });
   for (auto& th : threads) th.join();
+}
+
+// Parts of a parsed tree handed to other threads, which let them go while the
+// parsing thread lets the tree's root go: whichever goes last frees the part.
+TEST(ParserConcurrency, PartsLetGoOnOtherThreadsAsTheRootGoes) {
+  std::vector<std::string> const texts = {"a + b * c", "f(1, x + 2).g + 1", "{x + 1, 'm'} - y",
+                                          "[1, x; 2, y + 1] * z"};
+  std::vector<std::string> parts;
+  for (auto const& t : texts) parts.push_back(to_string(get<OpExpr>(parse_expr(t)).operands()[0]));
+  std::mutex m;
+  std::vector<std::pair<std::size_t, Expr>> handed;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> takers;
+  for (int k = 0; k < 3; ++k)
+    takers.emplace_back([&] {
+      for (;;) {
+        std::vector<std::pair<std::size_t, Expr>> mine;
+        {
+          std::lock_guard<std::mutex> lock(m);
+          mine.swap(handed);
+        }
+        for (auto& [i, part] : mine) EXPECT_EQ(to_string(part), parts[i]);
+        if (mine.empty() && done.load(std::memory_order_acquire)) return;
+      }
+    });
+  for (int round = 0; round < 3000; ++round) {
+    std::size_t const i = static_cast<std::size_t>(round) % texts.size();
+    Expr const tree = parse_expr(texts[i]);
+    std::lock_guard<std::mutex> lock(m);
+    handed.emplace_back(i, get<OpExpr>(tree).operands()[0]);
+  }
+  done.store(true, std::memory_order_release);
+  for (auto& th : takers) th.join();
 }
 
 // A thread's objects are destroyed at its exit in the reverse order of their

@@ -38,4 +38,11 @@ inline constexpr std::size_t max_parse_depth = 1000;
 /// diagnose_expr in <data2/core/diagnose.hpp>.
 DATA2_CORE_API Expr parse_expr(std::string const& text);
 
+namespace detail {
+/// The bytes that parsed trees take from the reader's own node storage, in
+/// whole chunks: every chunk that a live tree or a thread's parsing holds.
+/// Their other storage is on the heap. For the memory benchmark.
+DATA2_CORE_API std::size_t node_range_bytes() noexcept;
+}  // namespace detail
+
 }  // namespace data2::core

@@ -16,6 +16,7 @@
 
 #include <data2/core/export.hpp>
 #include <data2/core/hash.hpp>
+#include <data2/core/shared_vector.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -57,7 +58,8 @@ class Shared {
   // Adopts a fresh record.
   explicit Shared(R* r) noexcept : r_(r) {}
   Shared(Shared const& o) noexcept : r_(o.r_) {
-    if (r_) r_->count.fetch_add(1);
+    if (r_ && r_->count.load(std::memory_order_relaxed) < dorn::detail::kKeptCount)
+      r_->count.fetch_add(1);
   }
   // The source is left empty: it may only be destroyed or assigned.
   Shared(Shared&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
@@ -89,7 +91,8 @@ class Shared {
  private:
   friend struct HandleAccess;
   static void release(Record* r) noexcept {
-    if (r && r->count.fetch_sub(1) == 1) reap_record(r, &RecordOps<R>::teardown);
+    if (!r || r->count.load(std::memory_order_relaxed) >= dorn::detail::kKeptCount) return;
+    if (r->count.fetch_sub(1) == 1) reap_record(r, &RecordOps<R>::teardown);
   }
 
   Record* r_;

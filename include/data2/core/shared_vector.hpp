@@ -4,9 +4,14 @@
 /// size) followed by `capacity` element slots. Copies share the block; a change
 /// writes in place only when the block is held by this vector alone and has room,
 /// otherwise it builds a new block of copies, so a copy never sees a change.
-/// Blocks are malloc'd with a power-of-two byte size. Every change gives the
-/// strong guarantee: if an allocation or an element's copy throws, the vector
-/// keeps its old content. Element access is read-only: a shared block is never
+/// Blocks are malloc'd with a power-of-two byte size; the lists of parsed
+/// trees come from the reader's own storage instead, with room for their
+/// elements only, and a change that needs more room moves to a malloc'd
+/// block. A block that the library keeps for the life of the process has a
+/// count that copies and releases leave alone (its use_count() is far above
+/// any real number of holders). Every change gives the strong guarantee: if an
+/// allocation or an element's copy throws, the vector keeps its old content.
+/// Element access is read-only: a shared block is never
 /// written through a reference handed out.
 ///
 /// @code
@@ -42,6 +47,10 @@ struct SharedVectorHeader {
   std::uint64_t size;
 };
 static_assert(sizeof(SharedVectorHeader) == 24);
+// A block or record whose count is this high is kept for the life of the
+// process (the library's shared lists of plain names): copies and releases
+// leave its count alone, so threads that share it only read it.
+inline constexpr std::int64_t kKeptCount = std::int64_t{1} << 62;
 }  // namespace dorn::detail
 
 namespace data2::core::detail {
@@ -268,10 +277,11 @@ class SharedVector {
   static constexpr auto no_elements = [](T*, size_type) {};
 
   static void retain(Header* h) noexcept {
-    if (h) h->count.fetch_add(1);
+    if (h && h->count.load(std::memory_order_relaxed) < detail::kKeptCount) h->count.fetch_add(1);
   }
   static void release(Header* h) noexcept {
-    if (h && h->count.fetch_sub(1) == 1) {
+    if (!h || h->count.load(std::memory_order_relaxed) >= detail::kKeptCount) return;
+    if (h->count.fetch_sub(1) == 1) {
       // Elements that are tree nodes may hold the last references to further
       // blocks: those are queued by reap_block instead of destroyed inside.
       if constexpr (requires { typename T::deferred_destruction; })

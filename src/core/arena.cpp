@@ -1,0 +1,261 @@
+#include "core/arena.hpp"
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#if D2_ARENA_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace data2::core::detail::arena {
+
+std::atomic<std::uintptr_t> g_base{0};
+std::atomic<std::uintptr_t> g_span{0};
+
+namespace {
+
+// Larger objects are rare (long lists) and would waste the rest of a chunk.
+constexpr std::size_t kLargest = kChunkBytes / 16;
+// A parse starts in a fresh chunk when less than this is left, so that its
+// stretch seldom has to spill over.
+constexpr std::ptrdiff_t kTreeRoom = kChunkBytes / 16;
+// While a thread carves from a chunk: more than it could ever hold.
+constexpr std::int64_t kOpen = std::int64_t{1} << 40;
+// Free chunks beyond this many give their pages back to the system.
+constexpr std::size_t kKeptFree = 64;
+
+// The range is only address space: its pages are made as they are first
+// written, and those of chunks freed beyond kKeptFree go back.
+class Chunks {
+ public:
+  Chunks() {
+    for (std::size_t span = std::size_t{16} << 30; span >= kChunkBytes << 10; span /= 4) {
+      void* p = ::mmap(nullptr, span + kChunkBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (p == MAP_FAILED) continue;
+      auto const raw = reinterpret_cast<std::uintptr_t>(p);
+      next_ = (raw + kChunkBytes - 1) & ~(kChunkBytes - 1);
+      end_ = next_ + span;
+      g_base.store(next_, std::memory_order_relaxed);
+      g_span.store(span, std::memory_order_relaxed);
+      return;
+    }
+  }
+
+  // A chunk with its count opened; null when the range is used up.
+  Chunk* take() noexcept {
+    Chunk* c = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (free_) {
+        c = free_;
+        free_ = c->next_free;
+        --free_count_;
+      } else if (next_ != end_) {
+        c = reinterpret_cast<Chunk*>(next_);
+        next_ += kChunkBytes;
+#if D2_ARENA_ASAN
+        // Heap storage that only a live tree holds is not a leak.
+        __lsan_register_root_region(c, kChunkBytes);
+#endif
+      }
+    }
+    if (c) {
+      c->live.store(kOpen, std::memory_order_relaxed);
+      in_use_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return c;
+  }
+
+  void give_back(Chunk* c) noexcept {
+    in_use_.fetch_sub(1, std::memory_order_relaxed);
+    bool trim;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      trim = free_count_ >= kKeptFree;
+    }
+    if (trim) ::madvise(c, kChunkBytes, MADV_DONTNEED);
+    std::lock_guard<std::mutex> lock(mutex_);
+    c->next_free = free_;
+    free_ = c;
+    ++free_count_;
+  }
+
+  std::size_t in_use() const noexcept { return in_use_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::size_t> in_use_{0};
+  std::mutex mutex_;
+  std::uintptr_t next_ = 0;
+  std::uintptr_t end_ = 0;
+  Chunk* free_ = nullptr;
+  std::size_t free_count_ = 0;
+};
+
+// Never destroyed, nor made on the heap: frees may come from exit-time
+// destructors, and taking a chunk must not fail.
+Chunks& chunks() {
+  alignas(Chunks) static unsigned char storage[sizeof(Chunks)];
+  static Chunks* const c = ::new (storage) Chunks;
+  return *c;
+}
+
+// This thread's chunk: the hot state is trivially destructible, so reading it
+// needs no guard; the chunk is handed over at thread exit by retire().
+struct Carving {
+  char* next = nullptr;
+  char* end = nullptr;
+  Chunk* chunk = nullptr;
+  std::int64_t made = 0;
+  bool done = false;         // the thread is exiting: no more chunks
+  bool chunk_owner = false;  // the thread's exit hands its chunk back
+  // The parse under way: where its stretch starts, how deep parses nest
+  // (one inside another spoils the outer one's stretch), and whether the
+  // stretch can still go at once.
+  char* tree = nullptr;
+  int depth = 0;
+  bool clean = false;
+};
+constinit thread_local Carving t_carving;
+
+// Hands the thread's chunk over; returns it when all it held is dead, for
+// the caller to reuse or give back.
+Chunk* close(Carving& t) noexcept {
+  t.clean = false;  // a stretch spans one chunk
+  Chunk* const c = t.chunk;
+  if (!c) return nullptr;
+  t.chunk = nullptr;
+  t.next = t.end = nullptr;
+  std::int64_t const made = std::exchange(t.made, 0);
+  return c->live.fetch_add(made - kOpen, std::memory_order_acq_rel) == kOpen - made ? c : nullptr;
+}
+
+// The chunk goes back when its thread ends, through a key of the threads
+// library: registering a thread-local destructor would allocate, and could
+// not fail without ending the process.
+void retire(void* p) noexcept {
+  Carving& t = *static_cast<Carving*>(p);
+  if (Chunk* const c = close(t)) chunks().give_back(c);
+  t.done = true;
+}
+struct Key {
+  Key() noexcept : made(pthread_key_create(&key, &retire) == 0) {}
+  pthread_key_t key;
+  bool made;
+};
+
+void* heap(std::size_t bytes) {
+  t_carving.clean = false;  // outside the stretch
+  void* p = std::malloc(bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+// Closes the thread's chunk and opens another, the same one when its trees
+// have all gone, which is the common case and takes no lock; false when none
+// can be had.
+bool reopen(Carving& t) noexcept {
+  Chunk* c = close(t);
+  if (c) {
+    c->live.store(kOpen, std::memory_order_relaxed);
+  } else {
+    if (!t.chunk_owner) {
+      static Key const key;
+      if (!key.made || pthread_setspecific(key.key, &t) != 0) return false;
+      t.chunk_owner = true;
+    }
+    c = chunks().take();
+    if (!c) return false;
+  }
+  t.chunk = c;
+  t.next = reinterpret_cast<char*>(c) + sizeof(Chunk);
+  t.end = reinterpret_cast<char*>(c) + kChunkBytes;
+  return true;
+}
+
+void* carve(Carving& t, std::size_t total) noexcept {
+  char* const q = t.next;
+#if D2_ARENA_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(q, total);
+#endif
+  *reinterpret_cast<std::uint64_t*>(q) = total;
+  t.next = q + total;
+  ++t.made;
+  return q + sizeof(std::uint64_t);
+}
+
+[[gnu::noinline]] void* allocate_slow(std::size_t total) {
+  Carving& t = t_carving;
+  if (total > kLargest || t.done || !reopen(t)) return heap(total - sizeof(std::uint64_t));
+  return carve(t, total);
+}
+
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+  std::size_t const total = ((bytes + 7) & ~std::size_t{7}) + sizeof(std::uint64_t);
+  Carving& t = t_carving;
+  if (static_cast<std::size_t>(t.end - t.next) >= total) return carve(t, total);
+  return allocate_slow(total);
+}
+
+void dead(Chunk* c, std::int64_t n) noexcept {
+  Carving& t = t_carving;
+  if (c == t.chunk && t.depth > 0)
+    t.clean = false;  // the parse dropped a part, or ran beside a free
+  if (c->live.fetch_sub(n, std::memory_order_acq_rel) == n) chunks().give_back(c);
+}
+
+std::size_t chunks_in_use() noexcept { return chunks().in_use(); }
+
+void spoil() noexcept { t_carving.clean = false; }
+
+void start() noexcept {
+  Carving& t = t_carving;
+  if (t.depth++ > 0) {
+    t.clean = false;
+    return;
+  }
+  if (t.end - t.next < kTreeRoom && !t.done) reopen(t);
+  t.tree = t.next;
+  t.clean = t.chunk != nullptr;
+}
+
+void finish(void const* top) noexcept {
+  Carving& t = t_carving;
+  if (--t.depth > 0 || !t.clean || !top || !owns(top)) return;
+  std::uint64_t& w = word_of(top);
+  char const* const start = reinterpret_cast<char const*>(&w);
+  // The top is the parse's last object, and the stretch lies before it.
+  if (chunk_of(top) != t.chunk || start + (w & 0xffffffffu) != t.next) return;
+  auto const offset = static_cast<std::uint64_t>(t.tree - reinterpret_cast<char*>(t.chunk));
+  w |= kTop | offset << 32;
+}
+
+bool Frees::release_tree(void* top) noexcept {
+  std::uint64_t& w = word_of(top);
+  if ((w & (kDead | kChanged)) != 0) return false;
+  Chunk* const c = chunk_of(top);
+  char const* q = reinterpret_cast<char const*>(c) + (w >> 32);
+  char const* const last = reinterpret_cast<char const*>(&w);
+  std::int64_t n = 1;
+  for (; q < last; ++n) {
+    std::uint64_t const v = *reinterpret_cast<std::uint64_t const*>(q);
+    if ((v & (kDead | kChanged)) != 0) return false;
+    auto const* held = reinterpret_cast<std::atomic<std::int64_t> const*>(q + sizeof v);
+    if (held->load(std::memory_order_acquire) != 1) return false;
+    q += v & 0xffffffffu & ~kStateBits;
+  }
+  w |= kDead;
+  count(c, n);
+  poison(reinterpret_cast<char const*>(c) + (w >> 32),
+         reinterpret_cast<char const*>(&w) + (w & 0xffffffffu & ~kStateBits));
+  return true;
+}
+
+}  // namespace data2::core::detail::arena

@@ -1,0 +1,170 @@
+// Storage for the nodes the reader makes. A parse makes many small blocks and
+// records that mostly die together, soon after: each thread carves them one
+// after another from a chunk of its own, and a chunk is reused once all it
+// holds is dead. Chunks lie in one address range reserved at first use, so a
+// free tells them from the heap's storage by address alone. The objects keep
+// their layout and their reference counts; only where their bytes come from
+// changes.
+//
+// A parse's objects are one stretch of its chunk, each behind a word with its
+// size and state. When the last holder lets the tree's top go, one pass over
+// the stretch reads the counts: if every other object there is held once and
+// none has died or been changed in place, nothing outside holds a part of
+// the tree (a count of 1 cannot rise, as only the tree reaches the object),
+// so the stretch is dead as a whole and no walk of the tree is needed. That
+// needs every reference a tree holds to be counted, and to point into its
+// stretch or to storage that is never freed: what else a tree's objects hold
+// is marked at the parse, which then keeps the walk.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define D2_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define D2_ARENA_ASAN 1
+#endif
+#endif
+#if D2_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace data2::core::detail::arena {
+
+inline constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+
+// A chunk's head: how many of its objects live. While a thread carves from
+// the chunk the count carries a large bias, so frees elsewhere cannot bring it
+// to 0 before the thread hands the chunk over with the count of what it made.
+struct alignas(64) Chunk {
+  std::atomic<std::int64_t> live;
+  Chunk* next_free;
+};
+
+// The word before each object: its size with the word, in bytes (a multiple
+// of 8), in the low 32 bits, whose low three hold the state; for a tree's top,
+// the stretch's start as an offset in its chunk in the high 32 bits.
+inline constexpr std::uint64_t kDead = 1;     // freed
+inline constexpr std::uint64_t kChanged = 2;  // written in place after its parse
+inline constexpr std::uint64_t kTop = 4;      // the top of a tree that may go at once
+inline constexpr std::uint64_t kStateBits = 7;
+
+// The reserved range; empty until the first chunk is taken.
+extern std::atomic<std::uintptr_t> g_base;
+extern std::atomic<std::uintptr_t> g_span;
+
+// Whether p lies in a chunk. An object reaches a free only through a handle
+// that was passed on after it was made, so the range set before it was made
+// is seen here.
+inline bool owns(void const* p) noexcept {
+  return reinterpret_cast<std::uintptr_t>(p) - g_base.load(std::memory_order_relaxed) <
+         g_span.load(std::memory_order_relaxed);
+}
+inline Chunk* chunk_of(void const* p) noexcept {
+  return reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(p) & ~(kChunkBytes - 1));
+}
+inline std::uint64_t& word_of(void const* p) noexcept {
+  return *(reinterpret_cast<std::uint64_t*>(const_cast<void*>(p)) - 1);
+}
+
+// Under AddressSanitizer dead storage is poisoned, so that a use after free
+// is caught here as it is on the heap.
+inline void poison([[maybe_unused]] void const* from, [[maybe_unused]] void const* to) noexcept {
+#if D2_ARENA_ASAN
+  ASAN_POISON_MEMORY_REGION(from, static_cast<char const*>(to) - static_cast<char const*>(from));
+#endif
+}
+// Marks the object at p dead and poisons it, but for its word.
+inline void bury(void* p) noexcept {
+  std::uint64_t& w = word_of(p);
+  w |= kDead;
+  poison(p, reinterpret_cast<char const*>(&w) + (w & 0xffffffffu & ~kStateBits));
+}
+
+// Storage for an object of `bytes` bytes, 8-byte aligned, from this thread's
+// chunk, or from malloc when it is large or no chunk can be had; throws
+// std::bad_alloc.
+void* allocate(std::size_t bytes);
+
+// The chunks that hold a live object or a thread's parsing.
+std::size_t chunks_in_use() noexcept;
+
+// n objects of chunk c have died.
+void dead(Chunk* c, std::int64_t n) noexcept;
+
+// Frees storage from allocate() that holds no live object.
+inline void give(void* p) noexcept {
+  if (owns(p)) {
+    bury(p);
+    dead(chunk_of(p), 1);
+  } else {
+    std::free(p);
+  }
+}
+
+// An object of a parsed tree is about to be written in place.
+inline void touch(void const* p) noexcept {
+  if (owns(p)) word_of(p) |= kChanged;
+}
+
+// The parse on this thread holds something the pass cannot account for.
+void spoil() noexcept;
+
+// Brackets a parse on this thread: what the reader makes between the two is
+// the tree's stretch. finish() marks `top`, the object the tree's root holds,
+// when the stretch can go at once; a parse that throws never gets there.
+void start() noexcept;
+void finish(void const* top) noexcept;
+struct Parse {
+  Parse() noexcept { start(); }
+  ~Parse() { finish(top); }
+  Parse(Parse const&) = delete;
+  Parse& operator=(Parse const&) = delete;
+  void const* top = nullptr;  // set once the tree is whole
+};
+
+// The frees of a destruction, counted per chunk and given to the chunk at
+// once: a tree's objects mostly share one chunk.
+class Frees {
+ public:
+  Frees() = default;
+  Frees(Frees const&) = delete;
+  Frees& operator=(Frees const&) = delete;
+  ~Frees() { flush(); }
+
+  // Whether p was arena storage, now counted off.
+  bool take(void* p) noexcept {
+    if (!owns(p)) return false;
+    bury(p);
+    count(chunk_of(p), 1);
+    return true;
+  }
+  // Whether p, an object whose last holder let it go, was the top of a tree
+  // whose whole stretch has now been counted off.
+  bool take_tree(void* p) noexcept {
+    return owns(p) && (word_of(p) & kTop) != 0 && release_tree(p);
+  }
+  void flush() noexcept {
+    if (n_ != 0) dead(chunk_, n_);
+    n_ = 0;
+  }
+
+ private:
+  void count(Chunk* c, std::int64_t n) noexcept {
+    if (c != chunk_) {
+      flush();
+      chunk_ = c;
+    }
+    n_ += n;
+  }
+  bool release_tree(void* top) noexcept;
+
+  Chunk* chunk_ = nullptr;
+  std::int64_t n_ = 0;
+};
+
+}  // namespace data2::core::detail::arena
