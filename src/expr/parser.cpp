@@ -385,7 +385,8 @@ class PlainLists {
     Table* t = tables_.empty() ? nullptr : tables_.back().get();
     if (t)
       if (Entry const* e = t->find(id.data())) return e->list;
-    auto fresh = std::make_unique<Entry>(Entry{id.data(), detail::NodeAccess::kept_plain(id)});
+    // Everything that can fail comes before the list is made: a kept list
+    // is never freed.
     if (!t || 2 * (count_ + 1) > t->mask + 1) {
       tables_.reserve(tables_.size() + 1);
       auto bigger = std::make_unique<Table>(t ? 2 * (t->mask + 1) : 256);
@@ -396,6 +397,9 @@ class PlainLists {
       t = tables_.back().get();
       table_.store(t, std::memory_order_release);
     }
+    auto fresh = std::make_unique<Entry>();
+    fresh->text = id.data();
+    fresh->list = detail::NodeAccess::kept_plain(id);
     Entry* const e = fresh.release();
     t->place(e);
     ++count_;
