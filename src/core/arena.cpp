@@ -26,10 +26,6 @@ constexpr std::size_t kLargest = kChunkBytes / 16;
 constexpr std::ptrdiff_t kTreeRoom = kChunkBytes / 16;
 // While a thread carves from a chunk: more than it could ever hold.
 constexpr std::int64_t kOpen = std::int64_t{1} << 40;
-// Threads' starting offsets in their chunks (Carving::color): spread over
-// one 4 KiB page, the span of a level-1 cache way.
-constexpr std::size_t kColorStep = 128;
-constexpr unsigned kColors = 31;
 // Free chunks beyond this many give their pages back to the system.
 constexpr std::size_t kKeptFree = 64;
 
@@ -124,11 +120,6 @@ struct Carving {
   char* tree = nullptr;
   int depth = 0;
   bool clean = false;
-  // Where the thread's objects start in each of its chunks. Chunks are
-  // aligned to 64 KiB, and threads that work at the same offsets of their own
-  // chunks contend for the same cache sets: without this, 8 threads parsed
-  // no faster than the heap-based reader did.
-  std::size_t color = 0;
 };
 constinit thread_local Carving t_carving;
 
@@ -174,8 +165,6 @@ bool reopen(Carving& t) noexcept {
     c->live.store(kOpen, std::memory_order_relaxed);
   } else {
     if (!t.chunk_owner) {
-      static std::atomic<unsigned> threads{0};
-      t.color = threads.fetch_add(1, std::memory_order_relaxed) % kColors * kColorStep;
       static Key const key;
       if (!key.made || pthread_setspecific(key.key, &t) != 0) return false;
       t.chunk_owner = true;
@@ -184,7 +173,7 @@ bool reopen(Carving& t) noexcept {
     if (!c) return false;
   }
   t.chunk = c;
-  t.next = reinterpret_cast<char*>(c) + sizeof(Chunk) + t.color;
+  t.next = reinterpret_cast<char*>(c) + sizeof(Chunk);
   t.end = reinterpret_cast<char*>(c) + kChunkBytes;
   return true;
 }
