@@ -21,9 +21,6 @@ namespace {
 
 // Larger objects are rare (long lists) and would waste the rest of a chunk.
 constexpr std::size_t kLargest = kChunkBytes / 16;
-// A parse starts in a fresh chunk when less than this is left, so that its
-// stretch seldom has to spill over.
-constexpr std::ptrdiff_t kTreeRoom = kChunkBytes / 16;
 // While a thread carves from a chunk: more than it could ever hold.
 constexpr std::int64_t kOpen = std::int64_t{1} << 40;
 // Free chunks beyond this many give their pages back to the system.
@@ -105,22 +102,7 @@ Chunks& chunks() {
   return *c;
 }
 
-// This thread's chunk: the hot state is trivially destructible, so reading it
-// needs no guard; the chunk is handed over at thread exit by retire().
-struct Carving {
-  char* next = nullptr;
-  char* end = nullptr;
-  Chunk* chunk = nullptr;
-  std::int64_t made = 0;
-  bool done = false;         // the thread is exiting: no more chunks
-  bool chunk_owner = false;  // the thread's exit hands its chunk back
-  // The parse under way: where its stretch starts, how deep parses nest
-  // (one inside another spoils the outer one's stretch), and whether the
-  // stretch can still go at once.
-  char* tree = nullptr;
-  int depth = 0;
-  bool clean = false;
-};
+// The chunk is handed over at thread exit by retire().
 constinit thread_local Carving t_carving;
 
 // Hands the thread's chunk over; returns it when all it held is dead, for
@@ -149,8 +131,8 @@ struct Key {
   bool made;
 };
 
-void* heap(std::size_t bytes) {
-  t_carving.clean = false;  // outside the stretch
+void* heap(Carving& t, std::size_t bytes) {
+  t.clean = false;  // outside the stretch
   void* p = std::malloc(bytes);
   if (!p) throw std::bad_alloc();
   return p;
@@ -178,63 +160,30 @@ bool reopen(Carving& t) noexcept {
   return true;
 }
 
-void* carve(Carving& t, std::size_t total) noexcept {
-  char* const q = t.next;
-#if D2_ARENA_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(q, total);
-#endif
-  *reinterpret_cast<std::uint64_t*>(q) = total;
-  t.next = q + total;
-  ++t.made;
-  return q + sizeof(std::uint64_t);
-}
-
-[[gnu::noinline]] void* allocate_slow(std::size_t total) {
-  Carving& t = t_carving;
-  if (total > kLargest || t.done || !reopen(t)) return heap(total - sizeof(std::uint64_t));
-  return carve(t, total);
-}
-
 }  // namespace
 
-void* allocate(std::size_t bytes) {
-  std::size_t const total = ((bytes + 7) & ~std::size_t{7}) + sizeof(std::uint64_t);
-  Carving& t = t_carving;
-  if (static_cast<std::size_t>(t.end - t.next) >= total) return carve(t, total);
-  return allocate_slow(total);
+Carving& carving() noexcept { return t_carving; }
+
+void* allocate_slow(Carving& t, std::size_t total) {
+  std::size_t const bytes = total - sizeof(std::uint64_t);
+  if (total > kLargest || t.done || !reopen(t)) return heap(t, bytes);
+  return allocate(t, bytes);  // the fresh chunk has room
 }
 
 void dead(Chunk* c, std::int64_t n) noexcept {
-  Carving& t = t_carving;
-  if (c == t.chunk && t.depth > 0)
-    t.clean = false;  // the parse dropped a part, or ran beside a free
   if (c->live.fetch_sub(n, std::memory_order_acq_rel) == n) chunks().give_back(c);
 }
 
 std::size_t chunks_in_use() noexcept { return chunks().in_use(); }
 
-void spoil() noexcept { t_carving.clean = false; }
-
-void start() noexcept {
-  Carving& t = t_carving;
-  if (t.depth++ > 0) {
+void start_slow(Carving& t) noexcept {
+  if (t.depth > 1) {
     t.clean = false;
     return;
   }
-  if (t.end - t.next < kTreeRoom && !t.done) reopen(t);
+  if (!t.done) reopen(t);
   t.tree = t.next;
   t.clean = t.chunk != nullptr;
-}
-
-void finish(void const* top) noexcept {
-  Carving& t = t_carving;
-  if (--t.depth > 0 || !t.clean || !top || !owns(top)) return;
-  std::uint64_t& w = word_of(top);
-  char const* const start = reinterpret_cast<char const*>(&w);
-  // The top is the parse's last object, and the stretch lies before it.
-  if (chunk_of(top) != t.chunk || start + (w & 0xffffffffu) != t.next) return;
-  auto const offset = static_cast<std::uint64_t>(t.tree - reinterpret_cast<char*>(t.chunk));
-  w |= kTop | offset << 32;
 }
 
 bool Frees::release_tree(void* top) noexcept {

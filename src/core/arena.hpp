@@ -85,10 +85,47 @@ inline void bury(void* p) noexcept {
   poison(p, reinterpret_cast<char const*>(&w) + (w & 0xffffffffu & ~kStateBits));
 }
 
-// Storage for an object of `bytes` bytes, 8-byte aligned, from this thread's
-// chunk, or from malloc when it is large or no chunk can be had; throws
-// std::bad_alloc.
-void* allocate(std::size_t bytes);
+// A thread's carving: its chunk and the parse under way. The hot state is
+// trivially destructible, so reading it needs no guard; the chunk is handed
+// over at thread exit.
+struct Carving {
+  char* next = nullptr;
+  char* end = nullptr;
+  Chunk* chunk = nullptr;
+  std::int64_t made = 0;
+  bool done = false;         // the thread is exiting: no more chunks
+  bool chunk_owner = false;  // the thread's exit hands its chunk back
+  // The parse under way: where its stretch starts, how deep parses nest
+  // (one inside another spoils the outer one's stretch), and whether the
+  // stretch can still go at once.
+  char* tree = nullptr;
+  int depth = 0;
+  bool clean = false;
+};
+
+// The calling thread's carving. In a shared library each look-up of thread
+// storage is a call, so the reader makes one per parse and passes it on.
+Carving& carving() noexcept;
+
+// allocate() when the chunk lacks room for `total` bytes with the word.
+void* allocate_slow(Carving& t, std::size_t total);
+
+// Storage for an object of `bytes` bytes, 8-byte aligned, from the chunk of
+// t, the calling thread's carving, or from malloc when it is large or no
+// chunk can be had; throws std::bad_alloc.
+inline void* allocate(Carving& t, std::size_t bytes) {
+  std::size_t const total = ((bytes + 7) & ~std::size_t{7}) + sizeof(std::uint64_t);
+  if (static_cast<std::size_t>(t.end - t.next) < total) [[unlikely]]
+    return allocate_slow(t, total);
+  char* const q = t.next;
+#if D2_ARENA_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(q, total);
+#endif
+  *reinterpret_cast<std::uint64_t*>(q) = total;
+  t.next = q + total;
+  ++t.made;
+  return q + sizeof(std::uint64_t);
+}
 
 // The chunks that hold a live object or a thread's parsing.
 std::size_t chunks_in_use() noexcept;
@@ -111,19 +148,43 @@ inline void touch(void const* p) noexcept {
   if (owns(p)) word_of(p) |= kChanged;
 }
 
-// The parse on this thread holds something the pass cannot account for.
-void spoil() noexcept;
+// The parse of carving t holds something the pass cannot account for.
+inline void spoil(Carving& t) noexcept { t.clean = false; }
 
 // Brackets a parse on this thread: what the reader makes between the two is
 // the tree's stretch. finish() marks `top`, the object the tree's root holds,
 // when the stretch can go at once; a parse that throws never gets there.
-void start() noexcept;
-void finish(void const* top) noexcept;
+//
+// A parse starts in a fresh chunk when less than this is left, so that its
+// stretch seldom has to spill over.
+inline constexpr std::ptrdiff_t kTreeRoom = kChunkBytes / 16;
+// start() when the chunk is short of room, or inside another parse.
+void start_slow(Carving& t) noexcept;
+inline Carving& start() noexcept {
+  Carving& t = carving();
+  if (t.depth++ == 0 && t.end - t.next >= kTreeRoom) {
+    t.tree = t.next;
+    t.clean = true;
+  } else {
+    start_slow(t);
+  }
+  return t;
+}
+inline void finish(Carving& t, void const* top) noexcept {
+  // The top is the parse's last object, and the stretch lies before it; a
+  // top in the thread's chunk is in the range.
+  if (--t.depth > 0 || !t.clean || !top || chunk_of(top) != t.chunk) return;
+  std::uint64_t& w = word_of(top);
+  if (reinterpret_cast<char const*>(&w) + (w & 0xffffffffu) != t.next) return;
+  auto const offset = static_cast<std::uint64_t>(t.tree - reinterpret_cast<char*>(t.chunk));
+  w |= kTop | offset << 32;
+}
 struct Parse {
-  Parse() noexcept { start(); }
-  ~Parse() { finish(top); }
+  Parse() noexcept : carving(start()) {}
+  ~Parse() { finish(carving, top); }
   Parse(Parse const&) = delete;
   Parse& operator=(Parse const&) = delete;
+  Carving& carving;           // the calling thread's
   void const* top = nullptr;  // set once the tree is whole
 };
 

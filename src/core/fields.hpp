@@ -279,10 +279,10 @@ struct ListAccess {
   // writes by copying the bytes of values that are never destroyed after:
   // the reader's move of finished nodes, without a dispatch per node.
   template <class T, class Fill>
-  static dorn::SharedVector<T> relocated(std::size_t n, Fill fill) {
+  static dorn::SharedVector<T> relocated(arena::Carving& c, std::size_t n, Fill fill) {
     dorn::SharedVector<T> v;
     if (n == 0) return v;
-    dorn::detail::SharedVectorHeader* const h = carve<T>(n);
+    dorn::detail::SharedVectorHeader* const h = carve<T>(c, n);
     fill(dorn::SharedVector<T>::elements(h));
     h->size = n;
     v.p_ = h;
@@ -290,10 +290,10 @@ struct ListAccess {
   }
   // A fresh block of the n elements make(0), ..., make(n - 1) (null for n = 0).
   template <class T, class Make>
-  static dorn::SharedVector<T> made(std::size_t n, Make const& make) {
+  static dorn::SharedVector<T> made(arena::Carving& c, std::size_t n, Make const& make) {
     dorn::SharedVector<T> v;
     if (n == 0) return v;
-    dorn::detail::SharedVectorHeader* const h = carve<T>(n);
+    dorn::detail::SharedVectorHeader* const h = carve<T>(c, n);
     T* const e = dorn::SharedVector<T>::elements(h);
     try {
       for (; h->size < n; ++h->size) ::new (static_cast<void*>(e + h->size)) T(make(h->size));
@@ -310,12 +310,12 @@ struct ListAccess {
   // A block with room for exactly n node elements, from the reader's storage:
   // only the teardown of a block of nodes knows to give such storage back.
   template <class T>
-  static dorn::detail::SharedVectorHeader* carve(std::size_t n) {
+  static dorn::detail::SharedVectorHeader* carve(arena::Carving& c, std::size_t n) {
     static_assert(requires { typename T::deferred_destruction; });
     using Header = dorn::detail::SharedVectorHeader;
     if (n > (std::numeric_limits<std::size_t>::max() - sizeof(Header)) / sizeof(T))
       throw std::bad_alloc();
-    void* const raw = arena::allocate(sizeof(Header) + n * sizeof(T));
+    void* const raw = arena::allocate(c, sizeof(Header) + n * sizeof(T));
     return ::new (raw) Header{1, n, 0};
   }
 };

@@ -34,11 +34,6 @@ OpExpr::OpExpr(op::Id id, Expressions1<Expr> const& operands) : id_(id), operand
   check_arity(id, operands_.size());
 }
 
-// The reader's builder: its counts come from the token's fixity, which the
-// operator table ties to the arity when it compiles, so it checks none.
-OpExpr::OpExpr(Adopt, op::Id id, Expressions1<Expr>&& operands)
-    : id_(id), operands_(std::move(operands)) {}
-
 OpExpr::OpExpr(op::Id id, Expr const& a) : id_(id), operands_((check_arity(id, 1), a)) {}
 
 OpExpr::OpExpr(op::Id id, Expr const& a, Expr const& b)

@@ -47,27 +47,32 @@ struct NodeAccess {
   }
   // The same, in the reader's storage, for a record of the tree at hand
   // (records kept longer, as the token cache's, stay on the heap).
-  static VarEntry carved_entry(dorn::ZelId id, boost::optional<Arguments>&& args) {
-    return VarEntry(carve<VarEntry::Rec>(id, std::move(args)));
+  static VarEntry carved_entry(arena::Carving& c, dorn::ZelId id,
+                               boost::optional<Arguments>&& args) {
+    return VarEntry(carve<VarEntry::Rec>(c, id, std::move(args)));
   }
   static VarExpr var(Expressions1<VarEntry>&& entries) noexcept {
     return VarExpr(VarExpr::Adopt{}, std::move(entries));
   }
   static Row row(Expressions<Expr>&& exprs) noexcept { return Row(Row::Adopt{}, std::move(exprs)); }
+  // None of the rows may be empty.
+  static MatrixExpr matrix(Expressions<Row>&& rows) noexcept {
+    return MatrixExpr(MatrixExpr::Adopt{}, std::move(rows));
+  }
   static Argument argument(Expr&& e) noexcept { return Argument(std::move(e)); }
-  static UnitBindExpr unit_bind(Expr&& e, units2::core::ExprString unit) {
-    return UnitBindExpr(carve<UnitBindExpr::Rec>(std::move(e), unit));
+  static UnitBindExpr unit_bind(arena::Carving& c, Expr&& e, units2::core::ExprString unit) {
+    return UnitBindExpr(carve<UnitBindExpr::Rec>(c, std::move(e), unit));
   }
   static Shared<SingleQuotedString::Rec>& record(SingleQuotedString& s) noexcept { return s.rec_; }
   static Shared<SingleQuotedString::Rec> const& record(SingleQuotedString const& s) noexcept {
     return s.rec_;
   }
-  static SingleQuotedString quoted(std::string&& text) {
+  static SingleQuotedString quoted(arena::Carving& c, std::string&& text) {
     // A text too long to sit in its string holds heap storage of its own.
     char const* const bytes = text.data();
     auto const* const self = reinterpret_cast<char const*>(&text);
-    if (bytes < self || bytes >= self + sizeof text) arena::spoil();
-    return SingleQuotedString(carve<SingleQuotedString::Rec>(std::move(text)));
+    if (bytes < self || bytes >= self + sizeof text) arena::spoil(c);
+    return SingleQuotedString(carve<SingleQuotedString::Rec>(c, std::move(text)));
   }
 
   // The plain list of a name as the reader keeps it for the life of the
@@ -82,9 +87,9 @@ struct NodeAccess {
  private:
   // A record in the reader's storage, which its teardown gives back.
   template <class R, class... A>
-  static Shared<R> carve(A&&... a) {
+  static Shared<R> carve(arena::Carving& c, A&&... a) {
     static_assert(alignof(R) <= 8);
-    void* const raw = arena::allocate(sizeof(R));
+    void* const raw = arena::allocate(c, sizeof(R));
     try {
       return Shared<R>(::new (raw) R(std::forward<A>(a)...));
     } catch (...) {

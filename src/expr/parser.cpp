@@ -21,6 +21,7 @@
 
 #include <boost/regex.hpp>
 
+#include "core/arena.hpp"
 #include "core/never_destroyed.hpp"
 #include "expr/diagnosis.hpp"
 #include "expr/nodes.hpp"
@@ -276,9 +277,10 @@ struct Frame {
   std::size_t prefix_base;  // prefixes: theirs start here
 };
 
-// The reader's stacks of values and of pending frames. A push is compiled in
-// place, not a call as the push of a vector was here, once per value or
-// operator; growing moves the elements to a block twice the size.
+// The reader's stacks: of values, pending frames, prefixes, matrix rows and
+// entries. A push is compiled in place, not a call as the push of a vector
+// was here, once per value or operator; growing moves the elements to a
+// block twice the size.
 template <class T>
 class Stack {
  public:
@@ -585,9 +587,9 @@ struct Scratch {
   };
   Stack<Item> vals;
   Stack<Frame> frames;
-  std::vector<Row> rows;
-  std::vector<op::Id> prefixes;
-  std::vector<VarEntry> entries;
+  Stack<Row> rows;
+  Stack<op::Id> prefixes;
+  Stack<VarEntry> entries;
   bool busy = false;
 
   void reset() noexcept {
@@ -595,17 +597,9 @@ struct Scratch {
     constexpr std::size_t keep = 4096;
     vals.clear(keep);
     frames.clear(keep);
-    trim(rows, keep);
-    trim(prefixes, keep);
-    trim(entries, keep);
-  }
-  // Empties v, and lets go of its block when it holds more than keep.
-  template <class V>
-  static void trim(V& v, std::size_t keep) noexcept {
-    if (v.capacity() > keep)
-      V().swap(v);
-    else
-      v.clear();
+    rows.clear(keep);
+    prefixes.clear(keep);
+    entries.clear(keep);
   }
 };
 
@@ -615,9 +609,11 @@ class Parser {
   // its failure paths look at the pointer. The text is a string so that a
   // NUL follows its last byte: that byte is in no class, so the loops over a
   // class of bytes stop at the end without a test of their own.
-  Parser(Grammar const& g, Scratch& s, std::string const& text, detail::Diagnosis* diag = nullptr)
+  Parser(Grammar const& g, Scratch& s, detail::arena::Carving& c, std::string const& text,
+         detail::Diagnosis* diag = nullptr)
       : g_(g),
         s_(s),
+        c_(c),
         begin_(text.data()),
         p_(text.data()),
         end_(text.data() + text.size()),
@@ -731,7 +727,7 @@ class Parser {
   dorn::SharedVector<Expr> take(std::size_t mark) {
     Scratch::Item* const base = s_.vals.data() + mark;
     std::size_t const n = s_.vals.size() - mark;
-    auto list = detail::ListAccess::relocated<Expr>(n, [base, n](Expr* slots) noexcept {
+    auto list = detail::ListAccess::relocated<Expr>(c_, n, [base, n](Expr* slots) noexcept {
       for (std::size_t i = 0; i < n; ++i) {
         std::memcpy(static_cast<void*>(slots + i), static_cast<void const*>(&base[i].value()),
                     sizeof(Expr));
@@ -739,6 +735,18 @@ class Parser {
       }
     });
     s_.vals.forget_to(mark);
+    return list;
+  }
+  // The same for the rows or entries from mark up, which are handles: their
+  // bytes are the whole of them.
+  template <class T>
+  dorn::SharedVector<T> take(Stack<T>& stack, std::size_t mark) {
+    T* const base = stack.data() + mark;
+    std::size_t const n = stack.size() - mark;
+    auto list = detail::ListAccess::relocated<T>(c_, n, [base, n](T* slots) noexcept {
+      std::memcpy(static_cast<void*>(slots), static_cast<void const*>(base), n * sizeof(T));
+    });
+    stack.forget_to(mark);
     return list;
   }
   // Replaces the top k values by the application of id to them.
@@ -771,7 +779,7 @@ class Parser {
           if (frames.size() == base) return false;
           Frame& top = frames.back();
           if (top.power == unary) {
-            s_.prefixes.resize(top.prefix_base);
+            s_.prefixes.pop_to(top.prefix_base);
           } else {
             p_ = top.back;
             finish(top);
@@ -793,8 +801,8 @@ class Parser {
         if (!top) return true;
         if (top->power == unary) {
           for (std::size_t i = s_.prefixes.size(); i-- > top->prefix_base;)
-            reduce(s_.prefixes[i], 1);
-          s_.prefixes.resize(top->prefix_base);
+            reduce(s_.prefixes.data()[i], 1);
+          s_.prefixes.pop_to(top->prefix_base);
           frames.pop();
           done = unary + 1;
           continue;
@@ -825,7 +833,7 @@ class Parser {
         std::size_t const base = s_.prefixes.size();
         do {
           advance(p_ + n);
-          s_.prefixes.push_back(id);
+          s_.prefixes.push(id);
         } while ((n = g_.prefix.match(p_, end_, id)) != 0);
         s_.frames.push(Frame{g_.unary_power, Frame::kFirst, op::Id{}, nullptr, base});
       }
@@ -1020,7 +1028,7 @@ class Parser {
       content.push_back(inside[i]);
       if (inside[i] == '\'') ++i;
     }
-    push(StringExpr(detail::NodeAccess::quoted(std::move(content))));
+    push(StringExpr(detail::NodeAccess::quoted(c_, std::move(content))));
     advance(close + 1);
     return true;
   }
@@ -1047,24 +1055,23 @@ class Parser {
     p_ = start;
     lit('[');
     std::size_t const mark = s_.vals.size();
-    std::vector<Row>& rows = s_.rows;
+    Stack<Row>& rows = s_.rows;
     std::size_t const rows_mark = rows.size();
     do {
       std::size_t const row_mark = s_.vals.size();
       sequence();
-      rows.push_back(detail::NodeAccess::row(Expressions<Expr>(take(row_mark))));
+      // A matrix holds no empty row.
+      if (s_.vals.size() != row_mark)
+        rows.push(detail::NodeAccess::row(Expressions<Expr>(take(row_mark))));
     } while (lit(';'));
     if (!lit(']')) {
       expect(p_, detail::kCloseBracket);
-      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
+      rows.pop_to(rows_mark);
       pop_to(mark);
       return false;
     }
-    Row* const first = rows.data() + rows_mark;
-    auto const make = [first](std::size_t i) -> Row&& { return std::move(first[i]); };
-    MatrixExpr m(detail::ListAccess::made<Row>(rows.size() - rows_mark, make));
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rows_mark), rows.end());
-    push(std::move(m));
+    Expressions<Row> list(take(rows, rows_mark));
+    push_made([&] { return detail::NodeAccess::matrix(std::move(list)); });
     return true;
   }
 
@@ -1118,10 +1125,7 @@ class Parser {
         break;
       }
     }
-    VarEntry* const base = s_.entries.data() + mark;
-    auto const make = [base](std::size_t i) -> VarEntry&& { return std::move(base[i]); };
-    Expressions1<VarEntry> list(detail::ListAccess::made<VarEntry>(s_.entries.size() - mark, make));
-    while (s_.entries.size() > mark) s_.entries.pop_back();
+    Expressions1<VarEntry> list(take(s_.entries, mark));
     push_made([&] { return detail::NodeAccess::var(std::move(list)); });
     return true;
   }
@@ -1144,7 +1148,7 @@ class Parser {
   void entry(TokenCache::Name& name) {
     // Without an argument list the slot still holds the name.
     if (peek() != '(') {
-      s_.entries.push_back(s_.tokens.plain(name).front());
+      s_.entries.push(s_.tokens.plain(name).front());
       return;
     }
     dorn::ZelId const id = name.id;
@@ -1158,16 +1162,16 @@ class Parser {
         auto const make = [items](std::size_t i) {
           return items[i].colon ? Argument(Colon()) : detail::NodeAccess::argument(items[i].take());
         };
-        Arguments args(detail::ListAccess::made<Argument>(s_.vals.size() - mark, make));
+        Arguments args(detail::ListAccess::made<Argument>(c_, s_.vals.size() - mark, make));
         pop_to(mark);
-        s_.entries.push_back(detail::NodeAccess::carved_entry(id, std::move(args)));
+        s_.entries.push(detail::NodeAccess::carved_entry(c_, id, std::move(args)));
         return;
       }
       expect(p_, detail::kCloseParen);
       pop_to(mark);
     }
     p_ = before;
-    s_.entries.push_back(s_.tokens.plain(id).front());
+    s_.entries.push(s_.tokens.plain(id).front());
   }
 
   // One or more arguments separated by ","; or none.
@@ -1211,7 +1215,8 @@ class Parser {
     if (!expr()) return false;
     if (std::optional<units2::core::ExprString> const unit = unit_text()) {
       // The record is allocated before the value moves into it.
-      UnitBindExpr bound = detail::NodeAccess::unit_bind(std::move(s_.vals.back().value()), *unit);
+      UnitBindExpr bound =
+          detail::NodeAccess::unit_bind(c_, std::move(s_.vals.back().value()), *unit);
       s_.vals.back().moved();
       pop_to(mark);
       push(std::move(bound));
@@ -1255,6 +1260,7 @@ class Parser {
 
   Grammar const& g_;
   Scratch& s_;
+  detail::arena::Carving& c_;  // where the nodes are made
   char const* const begin_;
   char const* p_;
   char const* const end_;
@@ -1324,7 +1330,7 @@ Expr parse_expr(std::string const& text) {
   detail::arena::Parse parse;
   ScratchLease lease;
   Scratch& s = lease.get();
-  Expr e = Parser(g, s, text).run();
+  Expr e = Parser(g, s, parse.carving, text).run();
   parse.top = detail::tree_top(e);
   return e;
 }
@@ -1342,7 +1348,7 @@ std::optional<SyntaxProblem> diagnose_expr(std::string_view text) {
     auto const scratch = std::make_unique<Scratch>();
     std::string const copy(text);
     try {
-      if (Parser(g, *scratch, copy, &d).whole()) return std::nullopt;
+      if (Parser(g, *scratch, detail::arena::carving(), copy, &d).whole()) return std::nullopt;
     } catch (SyntaxError const&) {
       // brackets nested too deep, noted as such
     }

@@ -146,7 +146,10 @@ class DATA2_CORE_API OpExpr {
   friend struct detail::Fields;
   friend struct detail::NodeAccess;
   struct Adopt {};
-  OpExpr(Adopt, op::Id id, Expressions1<Expr>&& operands);
+  // The reader's builder: its counts come from the token's fixity, which the
+  // operator table ties to the arity when it compiles, so it checks none.
+  OpExpr(Adopt, op::Id id, Expressions1<Expr>&& operands) noexcept
+      : id_(id), operands_(std::move(operands)) {}
   op::Id id_;
   Expressions1<Expr> operands_;
   HashCache hash_;
@@ -270,6 +273,9 @@ class DATA2_CORE_API MatrixExpr {
  private:
   template <class>
   friend struct detail::Fields;
+  friend struct detail::NodeAccess;
+  struct Adopt {};
+  MatrixExpr(Adopt, Expressions<Row>&& rows) noexcept : rows_(std::move(rows)) {}
   Expressions<Row> rows_;
   HashCache hash_;
 };
