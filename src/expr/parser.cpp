@@ -31,7 +31,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -341,8 +340,8 @@ class Stack {
 // list reads, hashes and compares as a fresh one would; the reader's trees
 // hold it without counting, so that threads reading the same names do not
 // contend for its count, and a tree's storage can go at once without giving
-// it back. Its count and its entry's start far above anything that releases
-// could bring down to 0.
+// it back. Its count and its entry's are kKeptCount, which copies and
+// releases leave alone.
 class PlainLists {
  public:
   dorn::SharedVector<VarEntry> const& of(dorn::ZelId const& id) {
