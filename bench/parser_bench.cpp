@@ -4,7 +4,8 @@
 // when D2_BASELINE names the libdata2core.so of another build, with that
 // build's parse_expr. Every reader runs the same loop over the same texts.
 // After the runs the ratios are printed: library ÷ floor, library ÷ baseline
-// and 8 threads ÷ 1, the last also for the baseline and the floor.
+// and 8 threads ÷ 1, the last also for the baseline and the floor; then
+// library ÷ floor for each construct of the realistic corpus read alone.
 //
 //   D2_BASELINE=build/base/src/libdata2core.so build/plain/bench/parser_bench
 //
@@ -48,6 +49,19 @@ std::vector<Corpus> const& corpora() {
                              {"arithmetic", d2bench::arithmetic_corpus(4000)}};
     for (Corpus& k : c)
       for (auto const& t : k.texts) k.bytes += t.size();
+    return c;
+  }();
+  return all;
+}
+
+// The constructs' corpora, each read alone by the library and the floor.
+std::vector<Corpus> const& constructs() {
+  static std::vector<Corpus> const all = [] {
+    std::vector<Corpus> c;
+    for (d2bench::Construct& k : d2bench::construct_corpora()) {
+      c.push_back({k.name, std::move(k.texts)});
+      for (auto const& t : c.back().texts) c.back().bytes += t.size();
+    }
     return c;
   }();
   return all;
@@ -184,18 +198,27 @@ void print_ratios(Reporter const& rep) {
               << ratio(lib8, lib1) << " (baseline " << ratio(base8, base1) << ", floor "
               << ratio(floor8, floor1) << ")\n";
   }
+  std::cout << "  constructs, library / floor:";
+  for (Corpus const& c : constructs())
+    std::cout << " " << c.name << " "
+              << ratio(rate("parse/construct/" + c.name, 1), rate("floor/construct/" + c.name, 1));
+  std::cout << "\n";
+}
+
+// The floor must read every text, or its figure would flatter it.
+void check_floor(Corpus const& c) {
+  d2bench::FloorParser floor;
+  for (auto const& t : c.texts)
+    if (!floor.parse(t)) {
+      std::fprintf(stderr, "the floor does not read: %s\n", t.c_str());
+      std::exit(2);
+    }
 }
 
 void register_all() {
   ParseFn const base = baseline();
   for (Corpus const& c : corpora()) {
-    // The floor must read every text, or its figure would flatter it.
-    d2bench::FloorParser floor;
-    for (auto const& t : c.texts)
-      if (!floor.parse(t)) {
-        std::fprintf(stderr, "the floor does not read: %s\n", t.c_str());
-        std::exit(2);
-      }
+    check_floor(c);
     benchmark::RegisterBenchmark(("parse/" + c.name).c_str(), BM_Parse<0>, &c, &parse_expr)
         ->Threads(1)
         ->Threads(8)
@@ -210,6 +233,14 @@ void register_all() {
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, &c)
         ->Threads(1)
         ->Threads(8)
+        ->UseRealTime();
+  }
+  for (Corpus const& c : constructs()) {
+    check_floor(c);
+    benchmark::RegisterBenchmark(("parse/construct/" + c.name).c_str(), BM_Parse<0>, &c,
+                                 &parse_expr)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("floor/construct/" + c.name).c_str(), BM_Floor, &c)
         ->UseRealTime();
   }
   Corpus const* realistic = &corpora().front();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d2bench {
@@ -20,16 +21,18 @@ std::string cat(Parts const&... parts) {
   return s;
 }
 
+// The realistic corpus's words.
+inline char const* const kNames[] = {"Kp",   "Ki",  "gain", "Ts", "tau", "omega_n", "zeta",
+                                     "mass", "len", "k1",   "k2", "x0",  "offset",  "N"};
+inline char const* const kFields[] = {"value", "min", "max", "data", "Kp", "param"};
+inline char const* const kNumbers[] = {"1", "2", "0.5", "1e-3", "3.14159", "10", "100", "0.01"};
+inline char const* const kUnits[] = {"m", "m/s", "kg", "s", "rad/s", "N*m", "1/s"};
+
 inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned seed = 7) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  static char const* const names[] = {"Kp",   "Ki",  "gain", "Ts", "tau", "omega_n", "zeta",
-                                      "mass", "len", "k1",   "k2", "x0",  "offset",  "N"};
-  static char const* const fields[] = {"value", "min", "max", "data", "Kp", "param"};
-  static char const* const numbers[] = {"1", "2", "0.5", "1e-3", "3.14159", "10", "100", "0.01"};
-  static char const* const units[] = {"m", "m/s", "kg", "s", "rad/s", "N*m", "1/s"};
-  auto name = [&] { return std::string(names[pick(14)]); };
-  auto number = [&] { return std::string(numbers[pick(8)]); };
+  auto name = [&] { return std::string(kNames[pick(14)]); };
+  auto number = [&] { return std::string(kNumbers[pick(8)]); };
   std::function<std::string(int)> term = [&](int depth) -> std::string {
     switch (depth <= 0 ? pick(3) : pick(10)) {
       case 0:
@@ -37,7 +40,7 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
       case 1:
         return name();
       case 2:
-        return cat(name(), ".", fields[pick(6)]);
+        return cat(name(), ".", kFields[pick(6)]);
       case 3:
         return cat(name(), "(", term(depth - 1), ", ", term(depth - 1), ")");
       case 4:
@@ -60,7 +63,7 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
   for (std::size_t i = 0; i < count; ++i) {
     switch (pick(8)) {
       case 0:
-        out.push_back(cat("{", term(2), ", '", units[pick(7)], "'}"));
+        out.push_back(cat("{", term(2), ", '", kUnits[pick(7)], "'}"));
         break;
       case 1:
         out.push_back(cat(name(), "(1:", name(), ", end)"));
@@ -69,7 +72,7 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
         out.push_back(cat(term(2), " > ", number(), " && ", name(), ".enabled"));
         break;
       case 3:
-        out.push_back(cat("'", std::string(names[pick(14)]), "_mode'"));
+        out.push_back(cat("'", std::string(kNames[pick(14)]), "_mode'"));
         break;
       case 4:
         out.push_back(cat(number(), ":", number(), ":", name()));
@@ -77,6 +80,46 @@ inline std::vector<std::string> parameter_corpus(std::size_t count, unsigned see
       default:
         out.push_back(term(3));
     }
+  }
+  return out;
+}
+
+// One corpus per construct of the realistic corpus, of `count` texts each
+// over its words, to show which constructs the reader is slow at. Texts of
+// one shape let the branches predict well, so these corpora read faster than
+// a mixed one: compare their figures with each other's, not with the
+// corpora's.
+struct Construct {
+  std::string name;
+  std::vector<std::string> texts;
+};
+inline std::vector<Construct> construct_corpora(std::size_t count = 2000, unsigned seed = 13) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto name = [&] { return std::string(kNames[pick(14)]); };
+  auto number = [&] { return std::string(kNumbers[pick(8)]); };
+  auto product = [&] { return cat(name(), pick(2) ? " * " : " + ", number()); };
+  std::vector<std::pair<char const*, std::function<std::string()>>> const shapes = {
+      {"number", number},
+      {"name", name},
+      {"operators", [&] { return cat(name(), " + ", number(), " * ", name(), " / ", number()); }},
+      {"parentheses", [&] { return cat("(", product(), ") * (", product(), ")"); }},
+      {"prefix", [&] { return cat("-", name(), "^2 + -", number()); }},
+      {"call", [&] { return cat(name(), "(", name(), ", ", number(), ")"); }},
+      {"field", [&] { return cat(name(), ".", kFields[pick(6)]); }},
+      {"range", [&] { return cat(number(), ":", number(), ":", name()); }},
+      {"logic", [&] { return cat(name(), " > ", number(), " && ", name(), ".enabled"); }},
+      {"matrix",
+       [&] { return cat("[", number(), ", ", name(), "; ", name(), ", ", number(), "]"); }},
+      {"unit", [&] { return cat("{", product(), ", '", kUnits[pick(7)], "'}"); }},
+      {"string", [&] { return cat("'", name(), "_mode'"); }},
+  };
+  std::vector<Construct> out;
+  for (auto const& [shape, make] : shapes) {
+    Construct c{shape, {}};
+    c.texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) c.texts.push_back(make());
+    out.push_back(std::move(c));
   }
   return out;
 }

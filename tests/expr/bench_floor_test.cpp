@@ -15,6 +15,8 @@ TEST(BenchFloor, ReadsEveryCorpusText) {
   Floor floor;
   for (auto const& texts : {d2bench::parameter_corpus(4000), d2bench::arithmetic_corpus(4000)})
     for (std::string const& t : texts) EXPECT_TRUE(floor.parse(t)) << t;
+  for (auto const& c : d2bench::construct_corpora())
+    for (std::string const& t : c.texts) EXPECT_TRUE(floor.parse(t)) << c.name << ": " << t;
 }
 
 // A fresh floor's arena grows while the arguments are read: the call must
