@@ -99,14 +99,16 @@ void BM_NodeMemory(benchmark::State& state, std::vector<std::string> const* text
   trees.reserve(texts->size());
   double allocs = 0, bytes = 0;
   Nodes nodes;
+  // The heap's bytes in use and the reader's node storage, in whole chunks.
+  auto const in_use = [] { return mallinfo2().uordblks + detail::node_range_bytes(); };
   for (auto _ : state) {
     trees.clear();
     nodes = {};
-    std::size_t const bytes_before = mallinfo2().uordblks + detail::node_range_bytes();
+    std::size_t const bytes_before = in_use();
     std::uint64_t const allocs_before = allocations.load(std::memory_order_relaxed);
     for (auto const& t : *texts) trees.push_back(parse_expr(t));
     allocs = static_cast<double>(allocations.load(std::memory_order_relaxed) - allocs_before);
-    bytes = static_cast<double>(mallinfo2().uordblks + detail::node_range_bytes() - bytes_before);
+    bytes = static_cast<double>(in_use() - bytes_before);
     for (Expr const& e : trees) count(e, nodes);
   }
   auto const per = [](double x, std::size_t n) {
