@@ -1007,9 +1007,11 @@ class Parser {
   }
 
   // StringText: quotes around the content, "''" inside standing for one quote.
-  bool string() {
+  // Out of line: folded into expr(), it slowed the paths of names and numbers.
+  [[gnu::noinline]] bool string() {
     char const* const first = p_ + 1;
     char const* close = first;
+    bool pairs = false;
     for (;; close += 2) {
       close = std::find(close, end_, '\'');
       if (close == end_) {
@@ -1017,19 +1019,26 @@ class Parser {
         return false;
       }
       if (close + 1 == end_ || close[1] != '\'') break;
+      pairs = true;
     }
     std::string buf;
     std::string_view const inside = as_spaced(first, close, buf);
-    // Quotes inside come in pairs; each pair stands for one.
-    std::string content;
-    content.reserve(inside.size());
-    for (std::size_t i = 0; i < inside.size(); ++i) {
-      content.push_back(inside[i]);
-      if (inside[i] == '\'') ++i;
-    }
+    std::string content = pairs ? single_quotes(inside) : std::string(inside);
     push(StringExpr(detail::NodeAccess::quoted(c_, std::move(content))));
     advance(close + 1);
     return true;
+  }
+
+  // The content of a string whose quotes inside come in pairs, each pair
+  // standing for one quote.
+  static std::string single_quotes(std::string_view inside) {
+    std::string out;
+    out.reserve(inside.size());
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      out.push_back(inside[i]);
+      if (inside[i] == '\'') ++i;
+    }
+    return out;
   }
 
   // The cache slot of the identifier that comes next, or null.
