@@ -30,6 +30,9 @@ struct VarEntry::Rec : detail::Record {
 struct UnitBindExpr::Rec : detail::Record {
   using handle = UnitBindExpr;
   Rec(Expr e, units2::core::ExprString u) : expr(std::move(e)), unit(u) {}
+  // Takes over the bytes of e, which then owns nothing.
+  Rec(detail::Relocation, Expr& e, units2::core::ExprString u) noexcept
+      : expr(detail::FamilyAccess::relocated<Expr>(e)), unit(u) {}
   Expr expr;
   units2::core::ExprString unit;
 };
@@ -59,9 +62,9 @@ struct NodeAccess {
   static MatrixExpr matrix(Expressions<Row>&& rows) noexcept {
     return MatrixExpr(MatrixExpr::Adopt{}, std::move(rows));
   }
-  static Argument argument(Expr&& e) noexcept { return Argument(std::move(e)); }
-  static UnitBindExpr unit_bind(arena::Carving& c, Expr&& e, units2::core::ExprString unit) {
-    return UnitBindExpr(carve<UnitBindExpr::Rec>(c, std::move(e), unit));
+  // The reader's: e's bytes are taken over once the record's storage is had.
+  static UnitBindExpr unit_bind(arena::Carving& c, Expr& e, units2::core::ExprString unit) {
+    return UnitBindExpr(carve<UnitBindExpr::Rec>(c, Relocation{}, e, unit));
   }
   static Shared<SingleQuotedString::Rec>& record(SingleQuotedString& s) noexcept { return s.rec_; }
   static Shared<SingleQuotedString::Rec> const& record(SingleQuotedString const& s) noexcept {

@@ -547,9 +547,9 @@ class alignas(64) TokenCache {
 struct Scratch {
   TokenCache tokens;
   // A value under construction, or the mark of a colon argument. Every value
-  // leaves the stack by a move into the node that takes it, and a moved-from
-  // Expr owns nothing: its destructor, another dispatch on its alternative,
-  // has nothing to do and is skipped.
+  // leaves the stack by a move, or by its bytes, into the node that takes it,
+  // and then owns nothing: its destructor, another dispatch on its
+  // alternative, has nothing to do and is skipped.
   class Item {
    public:
     template <class T>
@@ -569,10 +569,10 @@ struct Scratch {
       if (live_) value_.~Expr();
     }
     Expr& value() noexcept { return value_; }
-    // The value, for a move that starts at once and cannot fail.
-    Expr&& take() noexcept {
+    // The value, whose bytes the caller takes over at once.
+    Expr& released() noexcept {
       moved();
-      return std::move(value_);
+      return value_;
     }
     // The value has been moved from.
     void moved() noexcept { live_ = false; }
@@ -620,7 +620,7 @@ class Parser {
 
   Expr run() {
     if (!whole()) fail();
-    return s_.vals.back().take();
+    return detail::FamilyAccess::relocated<Expr>(s_.vals.back().released());
   }
 
   // Whether the whole text reads as one expression, which is then on the
@@ -1168,7 +1168,8 @@ class Parser {
       if (lit(')')) {
         Scratch::Item* const items = s_.vals.data() + mark;
         auto const make = [items](std::size_t i) {
-          return items[i].colon ? Argument(Colon()) : detail::NodeAccess::argument(items[i].take());
+          return items[i].colon ? Argument(Colon())
+                                : detail::FamilyAccess::relocated<Argument>(items[i].released());
         };
         Arguments args(detail::ListAccess::made<Argument>(c_, s_.vals.size() - mark, make));
         pop_to(mark);
@@ -1222,9 +1223,8 @@ class Parser {
     std::size_t const mark = s_.vals.size();
     if (!expr()) return false;
     if (std::optional<units2::core::ExprString> const unit = unit_text()) {
-      // The record is allocated before the value moves into it.
-      UnitBindExpr bound =
-          detail::NodeAccess::unit_bind(c_, std::move(s_.vals.back().value()), *unit);
+      // The record is allocated before the value's bytes move into it.
+      UnitBindExpr bound = detail::NodeAccess::unit_bind(c_, s_.vals.back().value(), *unit);
       s_.vals.back().moved();
       pop_to(mark);
       push(std::move(bound));

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <tuple>
@@ -73,6 +74,8 @@ inline constexpr char kInvalidVisit[] = "invalid visit";
 
 // The library's own access to a node's alternative, for in-place rewrites.
 struct FamilyAccess;
+// Selects the relocating constructors, which only FamilyAccess reaches.
+struct Relocation {};
 // Defined only by tests that need to forge an alternative index.
 struct TestPeer;
 
@@ -209,6 +212,20 @@ class Family<Derived, Alternatives<Ts...>> {
  private:
   friend struct detail::FamilyAccess;
   friend struct detail::TestPeer;
+
+  // Take over the bytes of a node or of an alternative, whose holder then
+  // owns nothing and must not destroy it: a move without the dispatch, for
+  // payloads that hold no pointer into themselves, as the reader's are.
+  Family(detail::Relocation, Family& o) noexcept : index_(o.index_) {
+    std::memcpy(static_cast<void*>(&storage_), static_cast<void const*>(&o.storage_),
+                sizeof storage_);
+  }
+  template <class T>
+  requires(Alternatives::template contains<T>) Family(detail::Relocation, T& alt)
+  noexcept : index_(Alternatives::template index_of<T>) {
+    std::memcpy(static_cast<void*>(storage_.bytes), static_cast<void const*>(&alt), sizeof(T));
+  }
+
   template <class T, class N>
   friend T const* get_if(N const* n) noexcept;
 
@@ -264,6 +281,12 @@ struct FamilyAccess {
   static std::uint64_t index(N const& n) noexcept {
     Family<N, typename N::Alternatives> const& b = n;
     return b.index_;
+  }
+  // A node of type N made from the bytes of `from`, which is left owning
+  // nothing and must not be destroyed.
+  template <class N, class From>
+  static N relocated(From& from) noexcept {
+    return N(Relocation{}, from);
   }
   template <class N>
   static void check(N const& n, char const* what) {
