@@ -1,26 +1,32 @@
 // Parse, release and print throughput over two corpora of parameter expressions, a
 // realistic one and a plain arithmetic one, side by side in one process with
-// a floor (a minimal precedence-climbing parser into a reused arena) and,
-// when D2_BASELINE names the libdata2core.so of another build, with that
-// build's parse_expr. Every reader runs the same loop over the same texts.
-// After the runs the ratios are printed: library ÷ floor, library ÷ baseline
-// and 8 threads ÷ 1, the last also for the baseline and the floor; then
-// library ÷ floor for each construct of the realistic corpus read alone.
-//
-//   D2_BASELINE=build/base/src/libdata2core.so build/plain/bench/parser_bench
+// a floor (a minimal precedence-climbing parser into a reused arena). Every
+// reader runs the same loop over the same texts. After the runs the ratios
+// are printed: library ÷ floor and 8 threads ÷ 1, the latter also for the
+// floor; then library ÷ floor for each construct of the realistic corpus
+// read alone.
 //
 // On a shared machine whose speed drifts over seconds, short repetitions in
 // random order give steadier ratios, which are then taken from the medians:
 //
 //   parser_bench --benchmark_min_time=0.2 --benchmark_repetitions=15
 //                --benchmark_enable_random_interleaving=true
+//
+// Steadier still is the paired run (paired/...): each iteration reads the
+// corpus once with the library and once with the floor, in turns of order,
+// and the median of the iterations' ratios is printed. Two passes in a row
+// share the machine's state, so its drift cancels out; what remains moves the
+// ratio by a few percent from one process to the next (each lays out its
+// memory afresh), so take it from several runs:
+//
+//   for i in 1 2 3 4 5 6; do parser_bench --benchmark_filter=paired/; done
 #include <data2/core/parser.hpp>
 #include <data2/core/printer.hpp>
 
-#include <dlfcn.h>
-
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
@@ -67,36 +73,27 @@ std::vector<Corpus> const& constructs() {
   return all;
 }
 
-// Both readers are called through a pointer, so that the calls cost alike.
-using ParseFn = Expr (*)(std::string const&);
+// One pass of parse and release over n texts.
+using PassFn = std::size_t (*)(std::string const*, std::size_t);
 
-// parse_expr of another build, loaded beside this one with its own symbols
-// first. Its trees are released by this build's code, so it must share this
-// build's node layout: it is meant for the commit before a change of the
-// reader. Null when D2_BASELINE is not set.
-ParseFn baseline() {
-  char const* const path = std::getenv("D2_BASELINE");
-  if (!path || !*path) return nullptr;
-  void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-  if (!lib) {
-    std::fprintf(stderr, "D2_BASELINE: %s\n", dlerror());
-    std::exit(2);
+// The library's and the floor's passes, for the paired runs.
+std::size_t library_pass(std::string const* texts, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) benchmark::DoNotOptimize(parse_expr(texts[i]));
+  return n;
+}
+std::size_t floor_pass(std::string const* texts, std::size_t n) {
+  static d2bench::FloorParser floor;
+  for (std::size_t i = 0; i < n; ++i) {
+    benchmark::DoNotOptimize(floor.parse(texts[i]));
+    benchmark::DoNotOptimize(floor.nodes().data());
   }
-  void* f = dlsym(
-      lib, "_ZN5data24core10parse_exprERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-  if (!f) {
-    std::fprintf(stderr, "D2_BASELINE: no parse_expr in %s\n", path);
-    std::exit(2);
-  }
-  return reinterpret_cast<ParseFn>(f);
+  return n;
 }
 
-// One instantiation per reader, so that a profile tells their loops apart.
-template <int Reader>
-void BM_Parse(benchmark::State& state, Corpus const* c, ParseFn parse) {
-  (void)parse(c->texts.front());
+void BM_Parse(benchmark::State& state, Corpus const* c) {
+  (void)parse_expr(c->texts.front());
   for (auto _ : state) {
-    for (auto const& text : c->texts) benchmark::DoNotOptimize(parse(text));
+    for (auto const& text : c->texts) benchmark::DoNotOptimize(parse_expr(text));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
@@ -112,6 +109,36 @@ void BM_Floor(benchmark::State& state, Corpus const* c) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
+}
+
+// One pass of a and one of b per iteration, the first of the two
+// alternating; the counter is the median over the iterations of a's speed ÷
+// b's.
+void BM_Paired(benchmark::State& state, Corpus const* c, PassFn a, PassFn b) {
+  auto const seconds = [c](PassFn pass) {
+    auto const t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(pass(c->texts.data(), c->texts.size()));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  seconds(a);
+  seconds(b);
+  std::vector<double> ratios;
+  bool a_first = true;
+  for (auto _ : state) {
+    double ta, tb;
+    if (a_first) {
+      ta = seconds(a);
+      tb = seconds(b);
+    } else {
+      tb = seconds(b);
+      ta = seconds(a);
+    }
+    a_first = !a_first;
+    ratios.push_back(tb / ta);
+  }
+  auto const mid = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+  std::nth_element(ratios.begin(), mid, ratios.end());
+  state.counters["ratio"] = ratios.empty() ? 0.0 : *mid;
 }
 
 // As parse, but every tree of a pass is kept, as a loader of many
@@ -169,10 +196,13 @@ class Reporter : public benchmark::ConsoleReporter {
       if (!r.aggregate_name.empty() && r.aggregate_name != "median") continue;
       auto const it = r.counters.find("bytes_per_second");
       if (it != r.counters.end()) rates[r.run_name.function_name + threads(r)] = it->second.value;
+      auto const ratio = r.counters.find("ratio");
+      if (ratio != r.counters.end()) paired[r.run_name.function_name] = ratio->second.value;
     }
   }
   static std::string threads(Run const& r) { return "@" + std::to_string(r.threads); }
   std::map<std::string, double> rates;
+  std::map<std::string, double> paired;  // the median ratio of each paired run, by name
 };
 
 void print_ratios(Reporter const& rep) {
@@ -191,12 +221,11 @@ void print_ratios(Reporter const& rep) {
   std::cout << "\nratios of bytes per second, from this run:\n";
   for (Corpus const& c : corpora()) {
     double const lib1 = rate("parse/" + c.name, 1), lib8 = rate("parse/" + c.name, 8);
-    double const base1 = rate("baseline/" + c.name, 1), base8 = rate("baseline/" + c.name, 8);
     double const floor1 = rate("floor/" + c.name, 1), floor8 = rate("floor/" + c.name, 8);
-    std::cout << "  " << c.name << ": library / floor " << ratio(lib1, floor1)
-              << ", library / baseline " << ratio(lib1, base1) << ", 8 threads / 1 "
-              << ratio(lib8, lib1) << " (baseline " << ratio(base8, base1) << ", floor "
-              << ratio(floor8, floor1) << ")\n";
+    auto const paired = rep.paired.find("paired/" + c.name);
+    std::cout << "  " << c.name << ": library / floor " << ratio(lib1, floor1) << " (paired "
+              << ratio(paired == rep.paired.end() ? 0.0 : paired->second, 1) << "), 8 threads / 1 "
+              << ratio(lib8, lib1) << " (floor " << ratio(floor8, floor1) << ")\n";
   }
   std::cout << "  constructs, library / floor:";
   for (Corpus const& c : constructs())
@@ -216,29 +245,25 @@ void check_floor(Corpus const& c) {
 }
 
 void register_all() {
-  ParseFn const base = baseline();
   for (Corpus const& c : corpora()) {
     check_floor(c);
-    benchmark::RegisterBenchmark(("parse/" + c.name).c_str(), BM_Parse<0>, &c, &parse_expr)
+    benchmark::RegisterBenchmark(("parse/" + c.name).c_str(), BM_Parse, &c)
         ->Threads(1)
         ->Threads(8)
         ->UseRealTime();
-    if (base)
-      benchmark::RegisterBenchmark(("baseline/" + c.name).c_str(), BM_Parse<1>, &c, base)
-          ->Threads(1)
-          ->Threads(8)
-          ->UseRealTime();
     // The floor shares nothing between threads: its 8 ÷ 1 is what the
     // machine allows at the moment, beside the library's.
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, &c)
         ->Threads(1)
         ->Threads(8)
         ->UseRealTime();
+    benchmark::RegisterBenchmark(("paired/" + c.name).c_str(), BM_Paired, &c, &library_pass,
+                                 &floor_pass)
+        ->UseRealTime();
   }
   for (Corpus const& c : constructs()) {
     check_floor(c);
-    benchmark::RegisterBenchmark(("parse/construct/" + c.name).c_str(), BM_Parse<0>, &c,
-                                 &parse_expr)
+    benchmark::RegisterBenchmark(("parse/construct/" + c.name).c_str(), BM_Parse, &c)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("floor/construct/" + c.name).c_str(), BM_Floor, &c)
         ->UseRealTime();
