@@ -280,8 +280,13 @@ class SharedVector {
     if (h && h->count.load(std::memory_order_relaxed) < detail::kKeptCount) h->count.fetch_add(1);
   }
   static void release(Header* h) noexcept {
-    if (!h || h->count.load(std::memory_order_relaxed) >= detail::kKeptCount) return;
-    if (h->count.fetch_sub(1) == 1) {
+    if (!h) return;
+    // A count of 1 is this holder's alone, as no other can then appear: the
+    // block goes without a write to its count, which would wait for every
+    // store before it.
+    std::int64_t const c = h->count.load(std::memory_order_acquire);
+    if (c >= detail::kKeptCount) return;
+    if (c == 1 || h->count.fetch_sub(1) == 1) {
       // Elements that are tree nodes may hold the last references to further
       // blocks: those are queued by reap_block instead of destroyed inside.
       if constexpr (requires { typename T::deferred_destruction; })
