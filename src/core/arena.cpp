@@ -111,6 +111,7 @@ Chunk* close(Carving& t) noexcept {
   t.clean = false;  // a stretch spans one chunk
   Chunk* const c = t.chunk;
   if (!c) return nullptr;
+  c->carver_thread.store(nullptr, std::memory_order_relaxed);
   t.chunk = nullptr;
   t.next = t.end = nullptr;
   std::int64_t const made = std::exchange(t.made, 0);
@@ -155,6 +156,8 @@ bool reopen(Carving& t) noexcept {
     if (!c) return false;
   }
   t.chunk = c;
+  c->carver = &t;
+  c->carver_thread.store(__builtin_thread_pointer(), std::memory_order_relaxed);
   t.next = reinterpret_cast<char*>(c) + sizeof(Chunk);
   t.end = reinterpret_cast<char*>(c) + kChunkBytes;
   return true;
@@ -201,9 +204,20 @@ bool Frees::release_tree(void* top) noexcept {
     q += v & 0xffffffffu & ~kStateBits;
   }
   w |= kDead;
+  char* const start = reinterpret_cast<char*>(c) + (w >> 32);
+  char* const end = reinterpret_cast<char*>(&w) + (w & 0xffffffffu & ~kStateBits);
+  poison(start, end);
+  // The last tree its own thread carved, outside a parse: the carving takes
+  // the stretch back, to carve the next tree from storage still in the cache.
+  if (c->carver_thread.load(std::memory_order_relaxed) == __builtin_thread_pointer()) {
+    Carving& t = *c->carver;
+    if (t.depth == 0 && t.next == end) {
+      t.next = start;
+      t.made -= n;
+      return true;
+    }
+  }
   count(c, n);
-  poison(reinterpret_cast<char const*>(c) + (w >> 32),
-         reinterpret_cast<char const*>(&w) + (w & 0xffffffffu & ~kStateBits));
   return true;
 }
 

@@ -14,7 +14,10 @@
 // so the stretch is dead as a whole and no walk of the tree is needed. That
 // needs every reference a tree holds to be counted, and to point into its
 // stretch or to storage that is never freed: what else a tree's objects hold
-// is marked at the parse, which then keeps the walk.
+// is marked at the parse, which then keeps the walk. A stretch that goes on
+// its own thread while it is the last that thread carved is taken back by the
+// carving, so that a parse and release in turn reuse the same storage, still
+// in the cache, and count nothing on the chunk.
 #pragma once
 
 #include <atomic>
@@ -37,12 +40,19 @@ namespace data2::core::detail::arena {
 
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
 
+struct Carving;
+
 // A chunk's head: how many of its objects live. While a thread carves from
 // the chunk the count carries a large bias, so frees elsewhere cannot bring it
 // to 0 before the thread hands the chunk over with the count of what it made.
 struct alignas(64) Chunk {
   std::atomic<std::int64_t> live;
   Chunk* next_free;
+  // The thread pointer of the thread that carves from it, null when none
+  // does; read by every thread, so that a free can tell its own chunk without
+  // a look-up of thread storage. Only that thread reads its carving.
+  std::atomic<void*> carver_thread;
+  Carving* carver;
 };
 
 // The word before each object: its size with the word, in bytes (a multiple

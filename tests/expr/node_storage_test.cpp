@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,29 @@ TEST(NodeStorage, TreesWithPartsElsewhere) {
         "f(" + sum_of(2000) + ", " + long_text + ")"}) {
     Expr const e = parse_expr(text);
     EXPECT_EQ(parse_expr(to_string(e)), e) << text.substr(0, 40);
+  }
+}
+
+// A tree that goes on its thread while it is the last that thread made gives
+// its storage back for the next parse; trees made after it and kept must
+// keep theirs, whatever the order in which the trees go.
+TEST(NodeStorage, TreesGoInAnyOrderAroundNewParses) {
+  std::vector<std::string> const texts = {"a + b * c", "f(1, x + 2).g", "{x + 1, 'm'}",
+                                          "[1, x; 2, y + 1]"};
+  std::vector<std::vector<int>> const orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+  for (std::vector<int> const& order : orders) {
+    std::vector<std::optional<Expr>> trees;
+    for (std::string const& t : texts) trees.emplace_back(parse_expr(t));
+    for (int const gone : order) {
+      trees[gone].reset();
+      Expr const fresh = parse_expr("q * (r + 1)");
+      for (std::size_t k = 0; k < trees.size(); ++k) {
+        if (trees[k]) {
+          EXPECT_EQ(to_string(*trees[k]), to_string(parse_expr(texts[k]))) << texts[k];
+        }
+      }
+      EXPECT_EQ(fresh, parse_expr("q * (r + 1)"));
+    }
   }
 }
 
