@@ -170,8 +170,7 @@ inline void spoil(Carving& t) noexcept { t.clean = false; }
 inline constexpr std::ptrdiff_t kTreeRoom = kChunkBytes / 16;
 // start() when the chunk is short of room, or inside another parse.
 void start_slow(Carving& t) noexcept;
-inline Carving& start() noexcept {
-  Carving& t = carving();
+inline Carving& start(Carving& t) noexcept {
   if (t.depth++ == 0 && t.end - t.next >= kTreeRoom) {
     t.tree = t.next;
     t.clean = true;
@@ -190,7 +189,8 @@ inline void finish(Carving& t, void const* top) noexcept {
   w |= kTop | offset << 32;
 }
 struct Parse {
-  Parse() noexcept : carving(start()) {}
+  // t: the calling thread's carving.
+  explicit Parse(Carving& t) noexcept : carving(start(t)) {}
   ~Parse() { finish(carving, top); }
   Parse(Parse const&) = delete;
   Parse& operator=(Parse const&) = delete;

@@ -1276,43 +1276,53 @@ class Parser {
   detail::Diagnosis* const diag_;
 };
 
-// The calling thread's scratch, made on the heap at its first parse: its
-// token cache is some 26 KB, which in thread storage every thread of the
-// process would carry, whether it parses or not. Reached through a plain
-// pointer, which takes one look-up of the thread's storage where the holder
-// takes two, one of them for the guard of its construction. The thread's
-// exit destroys it; a parse that runs after that on the same thread (from
-// the destructor of another thread-local object) is told so by
-// t_scratch_gone, and takes a scratch of its own.
-thread_local Scratch* t_scratch = nullptr;
-thread_local bool t_scratch_gone = false;
+// The calling thread's scratch and carving. The scratch is made on the heap
+// at the thread's first parse: its token cache is some 26 KB, which in thread
+// storage every thread of the process would carry, whether it parses or not.
+// Both are reached through this one block, as in a shared library each
+// look-up of thread storage is a call. The thread's exit destroys the
+// scratch; a parse that runs after that on the same thread (from the
+// destructor of another thread-local object) is told so by scratch_gone, and
+// takes a scratch of its own.
+struct ThreadReader {
+  Scratch* scratch = nullptr;
+  detail::arena::Carving* carving = nullptr;
+  bool scratch_gone = false;
+};
+constinit thread_local ThreadReader t_reader;
 
 struct ThreadScratch {
   std::unique_ptr<Scratch> scratch;
   ~ThreadScratch() {
-    t_scratch = nullptr;
-    t_scratch_gone = true;
+    t_reader.scratch = nullptr;
+    t_reader.scratch_gone = true;
   }
 };
 
 // Null once the thread's scratch has been destroyed. Should memory run out,
 // the thread stays without one and tries again at its next parse.
-[[gnu::noinline]] Scratch* first_scratch() {
-  if (t_scratch_gone) return nullptr;
+[[gnu::noinline]] Scratch* first_scratch(ThreadReader& r) {
+  if (r.scratch_gone) return nullptr;
   thread_local ThreadScratch mine;
   mine.scratch = std::make_unique<Scratch>();
-  t_scratch = mine.scratch.get();
-  return t_scratch;
+  r.scratch = mine.scratch.get();
+  return r.scratch;
+}
+
+// The thread's carving, another part's thread storage, found at the first parse.
+[[gnu::noinline]] detail::arena::Carving& first_carving(ThreadReader& r) noexcept {
+  r.carving = &detail::arena::carving();
+  return *r.carving;
 }
 
 // The calling thread's scratch, or a fresh one should a parse ever run inside
 // another on the same thread, or after the thread's own has gone.
 class ScratchLease {
  public:
-  ScratchLease() {
-    Scratch* mine = t_scratch;
+  explicit ScratchLease(ThreadReader& r) {
+    Scratch* mine = r.scratch;
     if (mine == nullptr) [[unlikely]]
-      mine = first_scratch();
+      mine = first_scratch(r);
     if (mine == nullptr || mine->busy) [[unlikely]] {
       spare_ = std::make_unique<Scratch>();
       mine = spare_.get();
@@ -1335,8 +1345,13 @@ class ScratchLease {
 
 Expr parse_expr(std::string const& text) {
   Grammar const& g = grammar();
-  detail::arena::Parse parse;
-  ScratchLease lease;
+  ThreadReader* reader = &t_reader;
+  // Kept in a register: the compiler would otherwise look the block up again
+  // after the next call, which is the look-up the block saves.
+  asm("" : "+r"(reader));
+  detail::arena::Parse parse(reader->carving != nullptr ? *reader->carving
+                                                        : first_carving(*reader));
+  ScratchLease lease(*reader);
   Scratch& s = lease.get();
   Expr e = Parser(g, s, parse.carving, text).run();
   parse.top = detail::tree_top(e);
