@@ -114,7 +114,8 @@ struct Carving {
 };
 
 // The calling thread's carving. In a shared library each look-up of thread
-// storage is a call, so the reader makes one per parse and passes it on.
+// storage is a call, so the reader keeps the carving's address in its own
+// thread storage and passes it on.
 Carving& carving() noexcept;
 
 // allocate() when the chunk lacks room for `total` bytes with the word.
