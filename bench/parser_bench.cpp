@@ -76,13 +76,13 @@ std::vector<Corpus> const& constructs() {
 // One pass of parse and release over n texts.
 using PassFn = std::size_t (*)(std::string const*, std::size_t);
 
-// The library's and the floor's passes, for the paired runs.
+// The library's and the floor's passes, which every run of them times.
 std::size_t library_pass(std::string const* texts, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) benchmark::DoNotOptimize(parse_expr(texts[i]));
   return n;
 }
 std::size_t floor_pass(std::string const* texts, std::size_t n) {
-  static d2bench::FloorParser floor;
+  thread_local d2bench::FloorParser floor;  // each thread's own, its arena reused
   for (std::size_t i = 0; i < n; ++i) {
     benchmark::DoNotOptimize(floor.parse(texts[i]));
     benchmark::DoNotOptimize(floor.nodes().data());
@@ -92,21 +92,13 @@ std::size_t floor_pass(std::string const* texts, std::size_t n) {
 
 void BM_Parse(benchmark::State& state, Corpus const* c) {
   (void)parse_expr(c->texts.front());
-  for (auto _ : state) {
-    for (auto const& text : c->texts) benchmark::DoNotOptimize(parse_expr(text));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(library_pass(c->texts.data(), c->texts.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
 }
 
 void BM_Floor(benchmark::State& state, Corpus const* c) {
-  d2bench::FloorParser floor;
-  for (auto _ : state) {
-    for (auto const& text : c->texts) {
-      benchmark::DoNotOptimize(floor.parse(text));
-      benchmark::DoNotOptimize(floor.nodes().data());
-    }
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(floor_pass(c->texts.data(), c->texts.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c->texts.size()));
 }

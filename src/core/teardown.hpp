@@ -48,14 +48,6 @@ struct Reaping {
   void drain() noexcept;
 };
 
-// Whether this was the last reference: then the caller owns the storage. A
-// count of 1 is read first, as no other holder can then appear; a kept
-// object's count is left alone.
-inline bool last(std::atomic<std::int64_t>& count) noexcept {
-  std::int64_t const c = count.load(std::memory_order_acquire);
-  return c == 1 || (c < dorn::detail::kKeptCount && count.fetch_sub(1) == 1);
-}
-
 struct HandleAccess {
   template <class R>
   static Record*& pointer(Shared<R>& s) noexcept {
@@ -71,7 +63,7 @@ template <class L>
 [[gnu::always_inline]] inline void shed_list(L& l, Reaping& q) noexcept {
   using T = typename L::value_type;
   Header* h = std::exchange(ListAccess::header(l), nullptr);
-  if (!h || !last(h->count)) return;
+  if (!h || !dorn::detail::last_holder(h->count)) return;
   if constexpr (requires { typename T::deferred_destruction; }) {
     if (q.depth < Reaping::kInlineDepth) {
       ++q.depth;
@@ -106,7 +98,7 @@ constexpr bool flat_record = [] {
 template <class R>
 [[gnu::always_inline]] inline void shed_record(Shared<R>& s, Reaping& q) noexcept {
   Record* r = std::exchange(HandleAccess::pointer(s), nullptr);
-  if (!r || !last(r->count)) return;
+  if (!r || !dorn::detail::last_holder(r->count)) return;
   if constexpr (flat_record<R>)
     RecordOps<R>::teardown(r, q);
   else

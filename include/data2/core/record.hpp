@@ -91,12 +91,7 @@ class Shared {
  private:
   friend struct HandleAccess;
   static void release(Record* r) noexcept {
-    if (!r) return;
-    // A count of 1 is this holder's alone, as no other can then appear: the
-    // record goes without an atomic write to its count.
-    std::int64_t const c = r->count.load(std::memory_order_acquire);
-    if (c >= dorn::detail::kKeptCount) return;
-    if (c == 1 || r->count.fetch_sub(1) == 1) reap_record(r, &RecordOps<R>::teardown);
+    if (r && dorn::detail::last_holder(r->count)) reap_record(r, &RecordOps<R>::teardown);
   }
 
   Record* r_;

@@ -51,6 +51,15 @@ static_assert(sizeof(SharedVectorHeader) == 24);
 // process (the library's shared lists of plain names): copies and releases
 // leave its count alone, so threads that share it only read it.
 inline constexpr std::int64_t kKeptCount = std::int64_t{1} << 62;
+// Whether the holder letting go of a block or record held its last
+// reference: then it owns the storage. A count of 1 is this holder's alone,
+// as no other can then appear, so the object goes without an atomic write to
+// its count, which would wait for every store before it; a kept object's
+// count is left alone.
+inline bool last_holder(std::atomic<std::int64_t>& count) noexcept {
+  std::int64_t const c = count.load(std::memory_order_acquire);
+  return c == 1 || (c < kKeptCount && count.fetch_sub(1) == 1);
+}
 }  // namespace dorn::detail
 
 namespace data2::core::detail {
@@ -280,13 +289,7 @@ class SharedVector {
     if (h && h->count.load(std::memory_order_relaxed) < detail::kKeptCount) h->count.fetch_add(1);
   }
   static void release(Header* h) noexcept {
-    if (!h) return;
-    // A count of 1 is this holder's alone, as no other can then appear: the
-    // block goes without a write to its count, which would wait for every
-    // store before it.
-    std::int64_t const c = h->count.load(std::memory_order_acquire);
-    if (c >= detail::kKeptCount) return;
-    if (c == 1 || h->count.fetch_sub(1) == 1) {
+    if (h && detail::last_holder(h->count)) {
       // Elements that are tree nodes may hold the last references to further
       // blocks: those are queued by reap_block instead of destroyed inside.
       if constexpr (requires { typename T::deferred_destruction; })
