@@ -12,10 +12,19 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace data2::core::detail::arena {
+namespace data2::core::detail {
 
-std::atomic<std::uintptr_t> g_base{0};
-std::atomic<std::uintptr_t> g_span{0};
+NodeRange g_node_range{{0}, {0}};
+
+void node_shared(void const* p) noexcept {
+  // The top may gain holders: the last of them lets the tree go.
+  if ((arena::shared_word(arena::word_of(p)).load(std::memory_order_relaxed) & arena::kTop) == 0)
+    arena::mark(p, 0);
+}
+
+}  // namespace data2::core::detail
+
+namespace data2::core::detail::arena {
 
 namespace {
 
@@ -38,8 +47,8 @@ class Chunks {
       auto const raw = reinterpret_cast<std::uintptr_t>(p);
       next_ = (raw + kChunkBytes - 1) & ~(kChunkBytes - 1);
       end_ = next_ + span;
-      g_base.store(next_, std::memory_order_relaxed);
-      g_span.store(span, std::memory_order_relaxed);
+      g_node_range.base.store(next_, std::memory_order_relaxed);
+      g_node_range.span.store(span, std::memory_order_relaxed);
       return;
     }
   }
@@ -109,6 +118,7 @@ constinit thread_local Carving t_carving;
 // the caller to reuse or give back.
 Chunk* close(Carving& t) noexcept {
   t.clean = false;  // a stretch spans one chunk
+  t.stretch = 0;
   Chunk* const c = t.chunk;
   if (!c) return nullptr;
   c->carver_thread.store(nullptr, std::memory_order_relaxed);
@@ -185,26 +195,22 @@ void start_slow(Carving& t) noexcept {
     return;
   }
   if (!t.done) reopen(t);
-  t.tree = t.next;
-  t.clean = t.chunk != nullptr;
+  if (t.chunk) open_stretch(t);
 }
 
 bool Frees::release_tree(void* top) noexcept {
   std::uint64_t& w = word_of(top);
   if ((w & (kDead | kChanged)) != 0) return false;
   Chunk* const c = chunk_of(top);
-  char const* q = reinterpret_cast<char const*>(c) + (w >> 32);
-  char const* const last = reinterpret_cast<char const*>(&w);
-  std::int64_t n = 1;
-  for (; q < last; ++n) {
-    std::uint64_t const v = *reinterpret_cast<std::uint64_t const*>(q);
-    if ((v & (kDead | kChanged)) != 0) return false;
-    auto const* held = reinterpret_cast<std::atomic<std::int64_t> const*>(q + sizeof v);
-    if (held->load(std::memory_order_acquire) != 1) return false;
-    q += v & 0xffffffffu & ~kStateBits;
-  }
+  char* const start = reinterpret_cast<char*>(c) + (w >> 32 & 0xffff);
+  // The stretch's marks: the release of the top's last holder has seen those
+  // made by every holder that let go of a part of the tree before it.
+  auto* const first = reinterpret_cast<std::uint64_t*>(start);
+  if (first != &w &&
+      (shared_word(*first).load(std::memory_order_acquire) & (kDead | kChanged)) != 0)
+    return false;
+  auto const n = static_cast<std::int64_t>(w >> 48);
   w |= kDead;
-  char* const start = reinterpret_cast<char*>(c) + (w >> 32);
   char* const end = reinterpret_cast<char*>(&w) + (w & 0xffffffffu & ~kStateBits);
   poison(start, end);
   // The last tree its own thread carved, outside a parse: the carving takes

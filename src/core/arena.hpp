@@ -7,18 +7,22 @@
 // changes.
 //
 // A parse's objects are one stretch of its chunk, each behind a word with its
-// size and state. When the last holder lets the tree's top go, one pass over
-// the stretch reads the counts: if every other object there is held once and
-// none has died or been changed in place, nothing outside holds a part of
-// the tree (a count of 1 cannot rise, as only the tree reaches the object),
-// so the stretch is dead as a whole and no walk of the tree is needed. That
-// needs every reference a tree holds to be counted, and to point into its
-// stretch or to storage that is never freed: what else a tree's objects hold
-// is marked at the parse, which then keeps the walk. A stretch that goes on
+// size, its state and where its stretch starts. Whatever happens to one of
+// them after it was made, but for the top, the object the tree's root holds,
+// marks the stretch's first word: a further holder, a change in place, a
+// death. When the last holder lets the top go and the stretch is unmarked,
+// nothing outside holds a part of the tree (only the tree reaches an object
+// that gained no holder), so the stretch is dead as a whole and neither a
+// walk of the tree nor a pass over the stretch is needed. That needs every
+// reference a tree holds to be counted, and to point into its stretch or to
+// storage that is never freed: what else a tree's objects hold is marked at
+// the parse, which then keeps the walk. A stretch that goes on
 // its own thread while it is the last that thread carved is taken back by the
 // carving, so that a parse and release in turn reuse the same storage, still
 // in the cache, and count nothing on the chunk.
 #pragma once
+
+#include <data2/core/shared_vector.hpp>
 
 #include <atomic>
 #include <cstddef>
@@ -55,30 +59,56 @@ struct alignas(64) Chunk {
   Carving* carver;
 };
 
-// The word before each object: its size with the word, in bytes (a multiple
-// of 8), in the low 32 bits, whose low three hold the state; for a tree's top,
-// the stretch's start as an offset in its chunk in the high 32 bits.
+// The word before each object: in the low 32 bits its size with the word, in
+// bytes (a multiple of 8), whose low three bits hold the state; in bits 32-47
+// the start of the stretch of the parse that made it, as an offset in its
+// chunk (0, the chunk's head, when no parse did); for a tree's top, in bits
+// 48-63 the number of objects in its stretch. A stretch's first word also
+// carries the stretch's mark, kChanged: a part of its tree gained a holder,
+// was changed in place or died.
 inline constexpr std::uint64_t kDead = 1;     // freed
-inline constexpr std::uint64_t kChanged = 2;  // written in place after its parse
+inline constexpr std::uint64_t kChanged = 2;  // written in place after its parse, or marked
 inline constexpr std::uint64_t kTop = 4;      // the top of a tree that may go at once
 inline constexpr std::uint64_t kStateBits = 7;
+static_assert(kChunkBytes <= std::size_t{1} << 16, "offsets and counts fit 16 bits");
 
-// The reserved range; empty until the first chunk is taken.
-extern std::atomic<std::uintptr_t> g_base;
-extern std::atomic<std::uintptr_t> g_span;
-
-// Whether p lies in a chunk. An object reaches a free only through a handle
-// that was passed on after it was made, so the range set before it was made
-// is seen here.
+// Whether p lies in a chunk. An object reaches a free or a copy only through
+// a handle that was passed on after it was made, so the range set before it
+// was made is seen here.
 inline bool owns(void const* p) noexcept {
-  return reinterpret_cast<std::uintptr_t>(p) - g_base.load(std::memory_order_relaxed) <
-         g_span.load(std::memory_order_relaxed);
+  return reinterpret_cast<std::uintptr_t>(p) - g_node_range.base.load(std::memory_order_relaxed) <
+         g_node_range.span.load(std::memory_order_relaxed);
 }
 inline Chunk* chunk_of(void const* p) noexcept {
   return reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(p) & ~(kChunkBytes - 1));
 }
 inline std::uint64_t& word_of(void const* p) noexcept {
   return *(reinterpret_cast<std::uint64_t*>(const_cast<void*>(p)) - 1);
+}
+// A word as threads other than the object's holders may see it: the first
+// word of a stretch is marked by whoever shares a part of its tree.
+inline std::atomic_ref<std::uint64_t> shared_word(std::uint64_t& w) noexcept {
+  return std::atomic_ref<std::uint64_t>(w);
+}
+// The first word of the stretch of the object at p, whose word is w; null for
+// an object made outside a parse.
+inline std::uint64_t* first_word(void const* p, std::uint64_t w) noexcept {
+  std::uint64_t const at = w >> 32 & 0xffff;
+  if (at == 0) return nullptr;
+  return reinterpret_cast<std::uint64_t*>(reinterpret_cast<char*>(chunk_of(p)) + at);
+}
+// Sets `bits` in the word of the object at p, and marks its stretch.
+inline void mark(void const* p, std::uint64_t bits) noexcept {
+  std::uint64_t& w = word_of(p);
+  std::uint64_t const v = shared_word(w).load(std::memory_order_relaxed);
+  std::uint64_t* const first = first_word(p, v);
+  if (first == &w) {
+    shared_word(w).fetch_or(bits | kChanged, std::memory_order_relaxed);
+    return;
+  }
+  shared_word(w).store(v | bits, std::memory_order_relaxed);
+  if (first && (shared_word(*first).load(std::memory_order_relaxed) & kChanged) == 0)
+    shared_word(*first).fetch_or(kChanged, std::memory_order_relaxed);
 }
 
 // Under AddressSanitizer dead storage is poisoned, so that a use after free
@@ -90,9 +120,10 @@ inline void poison([[maybe_unused]] void const* from, [[maybe_unused]] void cons
 }
 // Marks the object at p dead and poisons it, but for its word.
 inline void bury(void* p) noexcept {
-  std::uint64_t& w = word_of(p);
-  w |= kDead;
-  poison(p, reinterpret_cast<char const*>(&w) + (w & 0xffffffffu & ~kStateBits));
+  mark(p, kDead);
+  std::uint64_t const size =
+      shared_word(word_of(p)).load(std::memory_order_relaxed) & 0xffffffffu & ~kStateBits;
+  poison(p, reinterpret_cast<char const*>(p) - sizeof(std::uint64_t) + size);
 }
 
 // A thread's carving: its chunk and the parse under way. The hot state is
@@ -108,7 +139,8 @@ struct Carving {
   // The parse under way: where its stretch starts, how deep parses nest
   // (one inside another spoils the outer one's stretch), and whether the
   // stretch can still go at once.
-  char* tree = nullptr;
+  std::uint64_t stretch = 0;     // the start's bits in a word; 0 outside a parse
+  std::int64_t made_before = 0;  // made in the chunk before the stretch
   int depth = 0;
   bool clean = false;
 };
@@ -132,7 +164,7 @@ inline void* allocate(Carving& t, std::size_t bytes) {
 #if D2_ARENA_ASAN
   ASAN_UNPOISON_MEMORY_REGION(q, total);
 #endif
-  *reinterpret_cast<std::uint64_t*>(q) = total;
+  *reinterpret_cast<std::uint64_t*>(q) = total | t.stretch;
   t.next = q + total;
   ++t.made;
   return q + sizeof(std::uint64_t);
@@ -156,10 +188,10 @@ inline void give(void* p) noexcept {
 
 // An object of a parsed tree is about to be written in place.
 inline void touch(void const* p) noexcept {
-  if (owns(p)) word_of(p) |= kChanged;
+  if (owns(p)) mark(p, kChanged);
 }
 
-// The parse of carving t holds something the pass cannot account for.
+// The parse of carving t holds something a release at once cannot account for.
 inline void spoil(Carving& t) noexcept { t.clean = false; }
 
 // Brackets a parse on this thread: what the reader makes between the two is
@@ -171,23 +203,29 @@ inline void spoil(Carving& t) noexcept { t.clean = false; }
 inline constexpr std::ptrdiff_t kTreeRoom = kChunkBytes / 16;
 // start() when the chunk is short of room, or inside another parse.
 void start_slow(Carving& t) noexcept;
+// The stretch starts at t.next, in t's chunk.
+inline void open_stretch(Carving& t) noexcept {
+  t.stretch = static_cast<std::uint64_t>(t.next - reinterpret_cast<char*>(t.chunk)) << 32;
+  t.made_before = t.made;
+  t.clean = true;
+}
 inline Carving& start(Carving& t) noexcept {
   if (t.depth++ == 0 && t.end - t.next >= kTreeRoom) {
-    t.tree = t.next;
-    t.clean = true;
+    open_stretch(t);
   } else {
     start_slow(t);
   }
   return t;
 }
 inline void finish(Carving& t, void const* top) noexcept {
+  if (--t.depth > 0) return;
+  t.stretch = 0;
   // The top is the parse's last object, and the stretch lies before it; a
   // top in the thread's chunk is in the range.
-  if (--t.depth > 0 || !t.clean || !top || chunk_of(top) != t.chunk) return;
+  if (!t.clean || !top || chunk_of(top) != t.chunk) return;
   std::uint64_t& w = word_of(top);
   if (reinterpret_cast<char const*>(&w) + (w & 0xffffffffu) != t.next) return;
-  auto const offset = static_cast<std::uint64_t>(t.tree - reinterpret_cast<char*>(t.chunk));
-  w |= kTop | offset << 32;
+  w |= kTop | static_cast<std::uint64_t>(t.made - t.made_before) << 48;
 }
 struct Parse {
   // t: the calling thread's carving.

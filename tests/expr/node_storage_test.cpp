@@ -82,6 +82,23 @@ TEST(NodeStorage, APartOutlivesItsTreeReleasedElsewhere) {
   }
 }
 
+// The root may gain holders of its own; a part kept past every one of them
+// keeps its storage, whichever of them goes last.
+TEST(NodeStorage, APartOutlivesEveryCopyOfItsRoot) {
+  for (Kept const& c : kept_parts()) {
+    for (bool const copy_last : {false, true}) {
+      std::optional<Expr> tree = parse_expr(c.text);
+      std::optional<Expr> copy = *tree;
+      Expr const part = c.part(*tree);
+      std::string const text = to_string(part);
+      (copy_last ? tree : copy).reset();
+      (copy_last ? copy : tree).reset();
+      Expr const fresh = parse_expr("q * (r + 1)");
+      EXPECT_EQ(to_string(part), text) << c.name;
+    }
+  }
+}
+
 // A strip rewrites the records it holds alone in place, and may give them
 // parts of its own making, which the tree's release must then free.
 TEST(NodeStorage, ATreeChangedInPlace) {

@@ -58,8 +58,10 @@ class Shared {
   // Adopts a fresh record.
   explicit Shared(R* r) noexcept : r_(r) {}
   Shared(Shared const& o) noexcept : r_(o.r_) {
-    if (r_ && r_->count.load(std::memory_order_relaxed) < dorn::detail::kKeptCount)
+    if (r_ && r_->count.load(std::memory_order_relaxed) < dorn::detail::kKeptCount) {
       r_->count.fetch_add(1);
+      node_retained(r_);
+    }
   }
   // The source is left empty: it may only be destroyed or assigned.
   Shared(Shared&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}

@@ -66,6 +66,21 @@ namespace data2::core::detail {
 // One destruction in progress: the dead blocks and records it has still to
 // free, queued in their own storage.
 struct Reaping;
+// The address range of the reader's node storage, reserved at its first use
+// and empty until then.
+struct NodeRange {
+  std::atomic<std::uintptr_t> base;
+  std::atomic<std::uintptr_t> span;
+};
+DATA2_CORE_API extern NodeRange g_node_range;
+// A block or record of the reader's storage gains a holder: the parsed tree it
+// belongs to can then no longer go back at once, and will come down by a walk.
+DATA2_CORE_API void node_shared(void const* p) noexcept;
+inline void node_retained(void const* p) noexcept {
+  if (reinterpret_cast<std::uintptr_t>(p) - g_node_range.base.load(std::memory_order_relaxed) <
+      g_node_range.span.load(std::memory_order_relaxed))
+    node_shared(p);
+}
 // Destroys a dead block of tree nodes without recursing: the block's elements
 // hand the blocks and records that die with them to the queue instead of
 // destroying them inside their own destructors, and the queue is worked off
@@ -286,7 +301,12 @@ class SharedVector {
   static constexpr auto no_elements = [](T*, size_type) {};
 
   static void retain(Header* h) noexcept {
-    if (h && h->count.load(std::memory_order_relaxed) < detail::kKeptCount) h->count.fetch_add(1);
+    if (h && h->count.load(std::memory_order_relaxed) < detail::kKeptCount) {
+      h->count.fetch_add(1);
+      // Only blocks of tree nodes come from the reader's storage.
+      if constexpr (requires { typename T::deferred_destruction; })
+        data2::core::detail::node_retained(h);
+    }
   }
   static void release(Header* h) noexcept {
     if (h && detail::last_holder(h->count)) {
