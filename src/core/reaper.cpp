@@ -23,14 +23,18 @@ void Reaping::drain() noexcept {
 
 void reap_record(Record* r, void (*teardown)(Record*, Reaping&) noexcept) noexcept {
   Reaping q;
+  // Most trees the reader made go at once, without the teardown's dispatch.
+  if (q.frees.take_tree(r)) return;
   teardown(r, q);
-  q.drain();
+  if (q.head != 0) q.drain();
 }
 
 void reap_block(Header* h, void (*teardown)(Header*, Reaping&) noexcept) noexcept {
   Reaping q;
+  // Most trees the reader made go at once, without the teardown's dispatch.
+  if (q.frees.take_tree(h)) return;
   teardown(h, q);
-  q.drain();
+  if (q.head != 0) q.drain();
 }
 
 }  // namespace data2::core::detail
