@@ -195,7 +195,10 @@ void start_slow(Carving& t) noexcept {
     return;
   }
   if (!t.done) reopen(t);
-  if (t.chunk) open_stretch(t);
+  if (t.chunk)
+    open_stretch(t);
+  else
+    t.clean = false;
 }
 
 bool Frees::release_tree(void* top) noexcept {
