@@ -97,18 +97,19 @@ inline std::uint64_t* first_word(void const* p, std::uint64_t w) noexcept {
   if (at == 0) return nullptr;
   return reinterpret_cast<std::uint64_t*>(reinterpret_cast<char*>(chunk_of(p)) + at);
 }
-// Sets `bits` in the word of the object at p, and marks its stretch.
+// Sets `bits` in the word of the object at p and marks its stretch. An
+// object's own word is written only by its holder, alone then; the first
+// word of a stretch by whoever shares a part of its tree, at any time on any
+// thread, so it is set atomically, and read first, as once marked it stays.
 inline void mark(void const* p, std::uint64_t bits) noexcept {
   std::uint64_t& w = word_of(p);
   std::uint64_t const v = shared_word(w).load(std::memory_order_relaxed);
   std::uint64_t* const first = first_word(p, v);
-  if (first == &w) {
-    shared_word(w).fetch_or(bits | kChanged, std::memory_order_relaxed);
-    return;
-  }
-  shared_word(w).store(v | bits, std::memory_order_relaxed);
-  if (first && (shared_word(*first).load(std::memory_order_relaxed) & kChanged) == 0)
-    shared_word(*first).fetch_or(kChanged, std::memory_order_relaxed);
+  if (first != &w && (v & bits) != bits) shared_word(w).store(v | bits, std::memory_order_relaxed);
+  if (!first) return;
+  std::uint64_t const set = kChanged | (first == &w ? bits : 0);
+  if ((shared_word(*first).load(std::memory_order_relaxed) & set) != set)
+    shared_word(*first).fetch_or(set, std::memory_order_relaxed);
 }
 
 // Under AddressSanitizer dead storage is poisoned, so that a use after free
