@@ -7,10 +7,10 @@
 // changes.
 //
 // A parse's objects are one stretch of its chunk, each behind a word with its
-// size, its state and where its stretch starts. Whatever happens to one of
-// them after it was made, but for the top, the object the tree's root holds,
-// marks the stretch's first word: a further holder, a change in place, a
-// death. When the last holder lets the top go and the stretch is unmarked,
+// size, its state and where its stretch starts. A further holder of one of
+// them (but of the top, the object the tree's root holds, whose count decides
+// when the tree goes), a change in place or a death marks the stretch's first
+// word. When the last holder lets the top go and the stretch is unmarked,
 // nothing outside holds a part of the tree (only the tree reaches an object
 // that gained no holder), so the stretch is dead as a whole and neither a
 // walk of the tree nor a pass over the stretch is needed. That needs every
