@@ -16,10 +16,10 @@
 // walk of the tree nor a pass over the stretch is needed. That needs every
 // reference a tree holds to be counted, and to point into its stretch or to
 // storage that is never freed: what else a tree's objects hold is marked at
-// the parse, which then keeps the walk. A stretch that goes on
-// its own thread while it is the last that thread carved is taken back by the
-// carving, so that a parse and release in turn reuse the same storage, still
-// in the cache, and count nothing on the chunk.
+// the parse, which then keeps the walk. A stretch that goes on its own thread
+// while it is the last that thread carved is taken back by the carving, so
+// that a parse and release in turn reuse the same storage, still in the
+// cache, and count nothing on the chunk.
 #pragma once
 
 #include <data2/core/shared_vector.hpp>

@@ -73,9 +73,12 @@ struct NodeRange {
   std::atomic<std::uintptr_t> span;
 };
 DATA2_CORE_API extern NodeRange g_node_range;
-// A block or record of the reader's storage gains a holder: the parsed tree it
-// belongs to can then no longer go back at once, and will come down by a walk.
+// A block or record of the reader's storage gains a holder: unless it is the
+// object a tree's root holds, whose count decides when the tree goes, the
+// parsed tree it belongs to can then no longer go back at once, and will come
+// down by a walk.
 DATA2_CORE_API void node_shared(void const* p) noexcept;
+// A block or record that gained a holder, wherever its storage lies.
 inline void node_retained(void const* p) noexcept {
   if (reinterpret_cast<std::uintptr_t>(p) - g_node_range.base.load(std::memory_order_relaxed) <
       g_node_range.span.load(std::memory_order_relaxed))
