@@ -101,15 +101,17 @@ inline std::uint64_t* first_word(void const* p, std::uint64_t w) noexcept {
 // object's own word is written only by its holder, alone then; the first
 // word of a stretch by whoever shares a part of its tree, at any time on any
 // thread, so it is set atomically, and read first, as once marked it stays.
-inline void mark(void const* p, std::uint64_t bits) noexcept {
+// Returns the object's word as it was.
+inline std::uint64_t mark(void const* p, std::uint64_t bits) noexcept {
   std::uint64_t& w = word_of(p);
   std::uint64_t const v = shared_word(w).load(std::memory_order_relaxed);
   std::uint64_t* const first = first_word(p, v);
   if (first != &w && (v & bits) != bits) shared_word(w).store(v | bits, std::memory_order_relaxed);
-  if (!first) return;
+  if (!first) return v;
   std::uint64_t const set = kChanged | (first == &w ? bits : 0);
   if ((shared_word(*first).load(std::memory_order_relaxed) & set) != set)
     shared_word(*first).fetch_or(set, std::memory_order_relaxed);
+  return v;
 }
 
 // Under AddressSanitizer dead storage is poisoned, so that a use after free
@@ -121,9 +123,7 @@ inline void poison([[maybe_unused]] void const* from, [[maybe_unused]] void cons
 }
 // Marks the object at p dead and poisons it, but for its word.
 inline void bury(void* p) noexcept {
-  mark(p, kDead);
-  std::uint64_t const size =
-      shared_word(word_of(p)).load(std::memory_order_relaxed) & 0xffffffffu & ~kStateBits;
+  std::uint64_t const size = mark(p, kDead) & 0xffffffffu & ~kStateBits;
   poison(p, reinterpret_cast<char const*>(p) - sizeof(std::uint64_t) + size);
 }
 
